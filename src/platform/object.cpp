@@ -1,0 +1,360 @@
+#include "platform/object.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/log.h"
+#include "platform/rect_transform.h"
+#include "platform/world.h"
+
+namespace engine {
+namespace {
+
+std::atomic<std::uint64_t> nextObjectId{1};
+
+}  // namespace
+
+// --- Transform ---
+
+void Transform::SetLocalEulerAngles(Vector3 degrees) {
+    localEuler_ = degrees;
+    localRotation_ = Quaternion::Euler(degrees);
+}
+
+void Transform::SetLocalRotation(Quaternion q) {
+    localRotation_ = q;
+    localEuler_ = q.EulerAngles();
+}
+
+Vector3 Transform::position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::SetPosition(Vector3 world) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+}
+
+Quaternion Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::SetRotation(Quaternion world) {
+    SetLocalRotation(parent_ ? parent_->rotation().Inverse() * world : world);
+}
+
+Vector3 Transform::lossyScale() const {
+    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+Vector3 Transform::TransformPoint(Vector3 local) const {
+    const Vector3 here = localPosition_ + localRotation_.Rotate(Vector3::Scale(localScale_, local));
+    return parent_ ? parent_->TransformPoint(here) : here;
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+    const Vector3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
+    const Vector3 unrotated = localRotation_.Inverse().Rotate(inParent - localPosition_);
+    auto safe = [](float v, float s) { return s == 0 ? 0.0f : v / s; };
+    return {safe(unrotated.x, localScale_.x), safe(unrotated.y, localScale_.y), safe(unrotated.z, localScale_.z)};
+}
+
+Transform* Transform::GetChild(int index) const {
+    if (index < 0 || index >= childCount()) {
+        Log::Error("GetChild(" + std::to_string(index) + ") out of range on '" + gameObject_.Path() + "'");
+        return nullptr;
+    }
+    return &children_[static_cast<std::size_t>(index)]->transform();
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!parent_) {
+        if (auto* world = gameObject_.world()) {
+            auto& roots = world->roots();
+            for (std::size_t i = 0; i < roots.size(); ++i)
+                if (roots[i].get() == &gameObject_) return static_cast<int>(i);
+        }
+        return 0;
+    }
+    auto& siblings = parent_->children_;
+    for (std::size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == &gameObject_) return static_cast<int>(i);
+    return 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& siblings = parent_->children_;
+    const int from = GetSiblingIndex();
+    auto self = std::move(siblings[static_cast<std::size_t>(from)]);
+    siblings.erase(siblings.begin() + from);
+    const int count = static_cast<int>(siblings.size());
+    const int to = (index < 0 || index > count) ? count : index;
+    siblings.insert(siblings.begin() + to, std::move(self));
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* at = this;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (auto& child : at->children_)
+            if (child->name() == name) {
+                next = &child->transform();
+                break;
+            }
+        if (!next) return nullptr;
+        at = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(at);
+}
+
+std::unique_ptr<GameObject> Transform::Detach() {
+    std::unique_ptr<GameObject> self;
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        for (auto it = siblings.begin(); it != siblings.end(); ++it)
+            if (it->get() == &gameObject_) {
+                self = std::move(*it);
+                siblings.erase(it);
+                break;
+            }
+        parent_ = nullptr;
+    } else if (auto* world = gameObject_.world()) {
+        auto& roots = world->roots_;
+        for (auto it = roots.begin(); it != roots.end(); ++it)
+            if (it->get() == &gameObject_) {
+                self = std::move(*it);
+                roots.erase(it);
+                break;
+            }
+    }
+    return self;
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    if (newParent == parent_) return;
+    for (const Transform* t = newParent; t; t = t->parent_)
+        if (t == this) {
+            Log::Error("SetParent: '" + gameObject_.Path() + "' cannot become a child of its own descendant");
+            return;
+        }
+    const bool wasActive = gameObject_.activeInHierarchy();
+    const Vector3 worldPosition = position();
+    const Quaternion worldRotation = rotation();
+    const Vector3 worldScale = lossyScale();
+    std::unique_ptr<GameObject> self = Detach();
+    if (!self) {
+        Log::Error("SetParent: '" + gameObject_.name() + "' is owned by nothing");
+        return;
+    }
+    World* world = gameObject_.world();
+    if (newParent) {
+        parent_ = newParent;
+        newParent->children_.push_back(std::move(self));
+    } else if (world) {
+        world->roots_.push_back(std::move(self));
+    } else {
+        Log::Error("SetParent(null) on a template object is not supported");
+        return;
+    }
+    if (worldPositionStays) {
+        SetPosition(worldPosition);
+        SetRotation(worldRotation);
+        const Vector3 parentScale = parent_ ? parent_->lossyScale() : Vector3::one();
+        auto safe = [](float v, float s) { return s == 0 ? v : v / s; };
+        localScale_ = {safe(worldScale.x, parentScale.x), safe(worldScale.y, parentScale.y),
+                       safe(worldScale.z, parentScale.z)};
+    }
+    gameObject_.PropagateActive(wasActive);
+}
+
+// --- Component ---
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return gameObject_->transform(); }
+
+bool Component::isActiveAndEnabled() const { return enabled && gameObject_ && gameObject_->activeInHierarchy(); }
+
+void Component::Load(const nlohmann::json& values) {
+    if (auto it = values.find("enabled"); it != values.end() && it->is_boolean()) enabled = it->get<bool>();
+}
+
+SequenceHandle Component::StartSequence(Sequence sequence) {
+    World* world = gameObject_ ? gameObject_->world() : nullptr;
+    if (!world) {
+        Log::Error(std::string("StartSequence on a ") + TypeName() + " outside the scene");
+        return {};
+    }
+    if (!gameObject_->activeInHierarchy()) {
+        // As in the engine vocabulary: an inactive object cannot start sequences.
+        Log::Warning(std::string("StartSequence on inactive '") + gameObject_->Path() + "' ignored");
+        return {};
+    }
+    return world->sequences().Start(std::move(sequence), this);
+}
+
+void Component::StopSequence(SequenceHandle handle) {
+    if (gameObject_ && gameObject_->world()) gameObject_->world()->sequences().Stop(handle);
+}
+
+void Component::StopAllSequences() {
+    if (gameObject_ && gameObject_->world()) gameObject_->world()->sequences().StopOwnedBy(this);
+}
+
+// --- GameObject ---
+
+GameObject::GameObject(std::string name) : id_(nextObjectId++), name_(std::move(name)) {}
+
+GameObject::~GameObject() {
+    // Children first, then our components; the world has already been told (NotifyDestroyTree).
+    transform_.children_.clear();
+    components_.clear();
+    if (world_) world_->Unregister(*this);
+}
+
+bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+        if (!t->gameObject().active_) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (active == active_) return;
+    const bool wasActive = activeInHierarchy();
+    active_ = active;
+    PropagateActive(wasActive);
+}
+
+void GameObject::PropagateActive(bool wasActive) {
+    const bool nowActive = activeInHierarchy();
+    if (!world_ || wasActive == nowActive) return;
+    // Enable or disable every component below that follows this object's state.
+    std::vector<GameObject*> stack{this};
+    while (!stack.empty()) {
+        GameObject* object = stack.back();
+        stack.pop_back();
+        if (object != this && !object->active_) continue;
+        for (auto& component : object->components_) {
+            if (component->destroyed_ || !component->enabled) continue;
+            if (nowActive) {
+                component->OnEnable();
+            } else {
+                world_->sequences().StopOwnedBy(component.get());
+                component->OnDisable();
+            }
+        }
+        for (auto& child : object->transform_.children_) stack.push_back(child.get());
+    }
+}
+
+Component* GameObject::Attach(std::unique_ptr<Component> component) {
+    Component* raw = component.get();
+    raw->gameObject_ = this;
+    if (auto* rect = dynamic_cast<RectTransform*>(raw)) rect_ = rect;
+    components_.push_back(std::move(component));
+    if (world_) {
+        world_->RegisterComponent(*raw);
+        raw->awoken_ = true;
+        raw->Awake();
+        if (raw->isActiveAndEnabled()) raw->OnEnable();
+    }
+    return raw;
+}
+
+void GameObject::RemoveComponent(Component* component) {
+    for (auto it = components_.begin(); it != components_.end(); ++it) {
+        if (it->get() != component) continue;
+        if (world_ && !component->destroyed_) {
+            world_->sequences().StopOwnedBy(component);
+            if (component->isActiveAndEnabled()) component->OnDisable();
+            component->OnDestroy();
+            component->destroyed_ = true;
+            for (auto& slot : world_->components_)
+                if (slot == component) slot = nullptr;
+        }
+        if (rect_ == component) rect_ = nullptr;
+        components_.erase(it);
+        return;
+    }
+}
+
+void GameObject::EnterWorld(World* world) {
+    world_ = world;
+    world->Register(*this);
+    for (auto& component : components_) world->RegisterComponent(*component);
+    for (auto& child : transform_.children_) child->EnterWorld(world);
+}
+
+std::string GameObject::Path() const {
+    std::string path = name_;
+    for (const Transform* t = transform_.parent(); t; t = t->parent()) path = t->gameObject().name() + "/" + path;
+    return path;
+}
+
+// --- instantiation and destruction ---
+
+GameObject* Transform::AdoptChild(std::unique_ptr<GameObject> child) {
+    GameObject* raw = child.get();
+    child->transform_.parent_ = this;
+    children_.push_back(std::move(child));
+    if (World* world = gameObject_.world(); world && !raw->world()) world->WakeTree(*raw);
+    return raw;
+}
+
+namespace {
+
+std::unique_ptr<GameObject> CloneTree(const GameObject& original, bool root) {
+    auto copy = std::make_unique<GameObject>(root ? original.name() + "(Clone)" : original.name());
+    copy->SetTag(original.tag());
+    copy->SetLayer(original.layer());
+    copy->SetActive(original.activeSelf());
+    const Transform& from = original.transform();
+    Transform& to = copy->transform();
+    to.SetLocalPosition(from.localPosition());
+    to.SetLocalRotation(from.localRotation());
+    to.SetLocalScale(from.localScale());
+    for (auto& component : original.components()) copy->AddComponent(component->Clone());
+    for (auto& child : from.children()) copy->transform().AdoptChild(CloneTree(*child, false));
+    return copy;
+}
+
+}  // namespace
+
+GameObject* Instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
+    World* world = parent ? parent->gameObject().world() : World::Current();
+    if (!world) {
+        Log::Error("Instantiate('" + original.name() + "') with no world");
+        return nullptr;
+    }
+    auto copy = CloneTree(original, true);
+    if (worldPositionStays) {
+        // The template's values are world values: keep them under the new parent.
+        GameObject* raw = world->Adopt(std::move(copy), nullptr);
+        raw->transform().SetParent(parent, true);
+        return raw;
+    }
+    return world->Adopt(std::move(copy), parent);
+}
+
+GameObject* Instantiate(const GameObject& original, Vector3 position, Transform* parent) {
+    GameObject* copy = Instantiate(original, parent, false);
+    if (copy) copy->transform().SetPosition(position);
+    return copy;
+}
+
+void Destroy(GameObject* object) { Destroy(object, 0); }
+
+void Destroy(GameObject* object, float delaySeconds) {
+    if (object && object->world()) object->world()->DestroyDeferred(object, delaySeconds);
+}
+
+void DestroyImmediate(GameObject* object) {
+    if (object && object->world()) object->world()->DestroyNow(object);
+}
+
+}  // namespace engine

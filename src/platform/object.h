@@ -1,0 +1,234 @@
+#pragma once
+// Scene objects: a tree of named GameObjects, each with a Transform and typed components.
+// A parent owns its children; the World owns the roots of the scene, Resources the roots of templates.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/math.h"
+#include "platform/sequence.h"
+
+namespace engine {
+
+class GameObject;
+class World;
+class RectTransform;
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : gameObject_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return gameObject_; }
+
+    Vector3 localPosition() const { return localPosition_; }
+    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    Vector3 localEulerAngles() const { return localEuler_; }
+    void SetLocalEulerAngles(Vector3 degrees);
+    Quaternion localRotation() const { return localRotation_; }
+    void SetLocalRotation(Quaternion q);
+    Vector3 localScale() const { return localScale_; }
+    void SetLocalScale(Vector3 s) { localScale_ = s; }
+
+    // World space, through the parent chain.
+    Vector3 position() const;
+    void SetPosition(Vector3 world);
+    Quaternion rotation() const;
+    void SetRotation(Quaternion world);
+    Vector3 eulerAngles() const { return rotation().EulerAngles(); }
+    void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
+    Vector3 lossyScale() const;
+    Vector3 TransformPoint(Vector3 local) const;
+    Vector3 InverseTransformPoint(Vector3 world) const;
+
+    Transform* parent() const { return parent_; }
+    // Keeps the world position, rotation and scale when worldPositionStays, as the engine does.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int index) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling() { SetSiblingIndex(-1); }
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    // A path of child names separated by '/', relative to this transform.
+    Transform* Find(std::string_view path) const;
+    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    // Appends a free object (no parent, not in a world) as the last child, keeping its local values;
+    // used to build trees (templates, loaders) before they enter a world.
+    GameObject* AdoptChild(std::unique_ptr<GameObject> child);
+
+private:
+    friend class GameObject;
+    friend class World;
+    std::unique_ptr<GameObject> Detach();
+
+    GameObject& gameObject_;
+    Transform* parent_ = nullptr;
+    std::vector<std::unique_ptr<GameObject>> children_;
+    Vector3 localPosition_;
+    Vector3 localEuler_;
+    Quaternion localRotation_;
+    Vector3 localScale_{1, 1, 1};
+};
+
+class Component {
+public:
+    Component() = default;
+    // A copy carries the values of a template, never its place in a scene or its running sequences.
+    Component(const Component& other) : enabled(other.enabled) {}
+    Component& operator=(const Component&) = delete;
+    virtual ~Component();
+
+    GameObject& gameObject() const { return *gameObject_; }
+    Transform& transform() const;
+    bool isActiveAndEnabled() const;
+
+    virtual const char* TypeName() const = 0;
+    virtual std::unique_ptr<Component> Clone() const = 0;
+    // Values from scene data; unknown members are ignored.
+    virtual void Load(const nlohmann::json& values);
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationFocus(bool /*focused*/) {}
+    virtual void OnApplicationQuit() {}
+    virtual void OnDestroy() {}
+
+    // Timed sequences owned by this component: the first step runs inside the call.
+    SequenceHandle StartSequence(Sequence sequence);
+    void StopSequence(SequenceHandle handle);
+    void StopAllSequences();
+
+    template <class T> T* GetComponent() const;
+    template <class T> T* GetComponentInChildren() const;
+
+    bool enabled = true;
+
+private:
+    friend class GameObject;
+    friend class World;
+    GameObject* gameObject_ = nullptr;
+    std::uint64_t order_ = 0;  // creation order, for Update
+    bool awoken_ = false;
+    bool started_ = false;
+    bool destroyed_ = false;
+};
+
+// Gives a component its type name and template copy from its own copy constructor.
+template <class Derived>
+class Behaviour : public Component {
+public:
+    const char* TypeName() const override { return Derived::kTypeName; }
+    std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+class GameObject {
+public:
+    explicit GameObject(std::string name = "GameObject");
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    std::uint64_t id() const { return id_; }
+    const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void SetLayer(int layer) { layer_ = layer; }
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    RectTransform* rectTransform() const { return rect_; }
+
+    bool activeSelf() const { return active_; }
+    bool activeInHierarchy() const;
+    void SetActive(bool active);
+
+    // The world the object lives in; null for templates.
+    World* world() const { return world_; }
+
+    template <class T, class... Args> T* AddComponent(Args&&... args) {
+        auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = component.get();
+        Attach(std::move(component));
+        return raw;
+    }
+    Component* AddComponent(std::unique_ptr<Component> component) { return Attach(std::move(component)); }
+    template <class T> T* GetComponent() const {
+        for (auto& c : components_)
+            if (!c->destroyed_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    void RemoveComponent(Component* component);
+
+    // Path of names from the root, e.g. "Canvas/Score".
+    std::string Path() const;
+
+private:
+    friend class World;
+    friend class Transform;
+    friend class RectTransform;
+    Component* Attach(std::unique_ptr<Component> component);
+    void EnterWorld(World* world);
+    void PropagateActive(bool wasActive);
+
+    std::uint64_t id_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool active_ = true;
+    World* world_ = nullptr;
+    RectTransform* rect_ = nullptr;
+    Transform transform_{*this};
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
+template <class T> T* Component::GetComponentInChildren() const { return gameObject_->GetComponentInChildren<T>(); }
+
+template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy() && world_) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (auto& child : transform_.children())
+        if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> found;
+    if (!includeInactive && !activeSelf()) return found;
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) found.push_back(t);
+    for (auto& child : transform_.children()) {
+        auto more = child->GetComponentsInChildren<T>(includeInactive);
+        found.insert(found.end(), more.begin(), more.end());
+    }
+    return found;
+}
+
+// Deep copy of a template (or of a live object) under parent; the copy is named name + "(Clone)".
+GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false);
+GameObject* Instantiate(const GameObject& original, Vector3 position, Transform* parent);
+// At the end of the frame.
+void Destroy(GameObject* object);
+void Destroy(GameObject* object, float delaySeconds);
+void DestroyImmediate(GameObject* object);
+
+}  // namespace engine

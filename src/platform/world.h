@@ -1,0 +1,102 @@
+#pragma once
+// The running scene: its root objects, the frame order, sequences, deferred destroys and the
+// systems (tweens, bodies) that advance every frame.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/sequence_scheduler.h"
+
+namespace engine {
+
+// Advanced at step 6 of every frame.
+class FrameSystem {
+public:
+    virtual ~FrameSystem() = default;
+    virtual void Advance() = 0;
+    // True while the system has work that a "settle" should wait for.
+    virtual bool Busy() const { return false; }
+    // Called before an object leaves the world, so the system can drop what targets it.
+    virtual void ObjectDestroyed(std::uint64_t /*id*/) {}
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world that Instantiate, Destroy and the systems use; the newest one made.
+    static World* Current() { return current_; }
+
+    GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+    // Takes a tree built outside (loader, Instantiate), places it under parent or at the root, and wakes it.
+    GameObject* Adopt(std::unique_ptr<GameObject> object, Transform* parent);
+    // Adds several roots at once; every component wakes after all of them are in place.
+    void AdoptAll(std::vector<std::unique_ptr<GameObject>> objects);
+    GameObject* Find(std::string_view path) const;
+    GameObject* FindById(std::uint64_t id) const;
+    bool IsAlive(std::uint64_t id) const { return alive_.count(id) != 0; }
+    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+
+    // One frame: BeginFrame is steps 2 to 6 (the host has read input and drained its queue), the host
+    // renders, EndFrame is steps 8 and 9.
+    void BeginFrame(double unscaledDelta);
+    void EndFrame();
+    void Step(double unscaledDelta) {
+        BeginFrame(unscaledDelta);
+        EndFrame();
+    }
+
+    void SendApplicationPause(bool paused);
+    void SendApplicationFocus(bool focused);
+    void SendApplicationQuit();
+    // Runs at step 9 of every frame, after the destroys (the preference store commits here).
+    void SetCommitHook(std::function<void()> hook) { commitHook_ = std::move(hook); }
+
+    SequenceScheduler& sequences() { return sequences_; }
+    void AddSystem(FrameSystem* system) { systems_.push_back(system); }
+    void RemoveSystem(FrameSystem* system);
+    // True while a foreground sequence or a system's work runs.
+    bool Busy() const;
+
+    void DestroyDeferred(GameObject* object, float delaySeconds);
+    void DestroyNow(GameObject* object);
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+    void Register(GameObject& object);
+    void Unregister(GameObject& object);
+    void RegisterComponent(Component& component);
+    void WakeTree(GameObject& object);
+    void NotifyDestroyTree(GameObject& object);
+    void RunStarts();
+    void RunUpdates();
+    void RunDestroys();
+    template <class F> void ForEachComponent(F&& f);
+
+    static inline World* current_ = nullptr;
+    World* previous_ = nullptr;
+    std::vector<std::unique_ptr<GameObject>> roots_;
+    std::unordered_map<std::uint64_t, GameObject*> alive_;
+    std::vector<Component*> components_;  // creation order; null where destroyed
+    std::uint64_t nextOrder_ = 1;
+    SequenceScheduler sequences_;
+    std::vector<FrameSystem*> systems_;
+    struct PendingDestroy {
+        std::uint64_t id;
+        double at;
+    };
+    std::vector<PendingDestroy> pendingDestroys_;
+    std::function<void()> commitHook_;
+    bool inUpdate_ = false;
+};
+
+}  // namespace engine
