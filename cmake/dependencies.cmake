@@ -8,6 +8,8 @@ find_package(nlohmann_json 3 REQUIRED)
 find_package(Threads REQUIRED)
 if(BREVORA_TESTS)
   find_package(GTest REQUIRED)
+  # The local web server the HTTP client's tests talk to.
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 if(BREVORA_BENCH)
   find_package(benchmark REQUIRED)
