@@ -1,0 +1,212 @@
+// The game's sounds as recipes. Each clip has its own pitch, shape and length so that a player can tell
+// them apart without looking; all are short, soft-edged and quieter than the music's peaks allow.
+#include <cmath>
+#include <deque>
+
+#include "platform/audio.h"
+#include "platform/resources.h"
+
+namespace engine {
+namespace {
+
+// Equal temperament, A4 (note 69) = 440 Hz.
+float Note(int midi) { return 440.0f * std::pow(2.0f, static_cast<float>(midi - 69) / 12.0f); }
+
+constexpr int kC4 = 60;
+constexpr int kC5 = 72;
+
+// Envelope shapes the table uses again and again.
+constexpr Envelope kClick{.attack = 0.001f, .decay = 0.02f, .sustain = 0.0f, .release = 0.01f};
+constexpr Envelope kPluck{.attack = 0.004f, .decay = 0.08f, .sustain = 0.25f, .release = 0.04f};
+constexpr Envelope kChime{.attack = 0.003f, .decay = 0.22f, .sustain = 0.15f, .release = 0.1f};
+constexpr Envelope kBrass{.attack = 0.02f, .decay = 0.08f, .sustain = 0.7f, .release = 0.08f};
+constexpr Envelope kPad{.attack = 0.7f, .decay = 0.6f, .sustain = 0.7f, .release = 1.0f};
+
+SoundRecipe BlockRemove(int lines) {
+    if (lines == 0) {
+        // A gentle tick: placing without clearing happens all the time and must not tire the ear.
+        return {.name = "block_remove0",
+                .layers = {{.waveform = Waveform::Sine, .frequency = 1760, .duration = 0.045f, .envelope = kClick,
+                            .volume = 0.3f, .secondTone = 1.5f, .secondToneVolume = 0.3f}}};
+    }
+    // A rising major run that gets one note longer and a tone higher with every line cleared.
+    static const float kRun[] = {0, 4, 7, 12, 16, 19};
+    const int base = kC5 + 2 * (lines - 1);
+    SoundLayer chime{.waveform = Waveform::Sine, .frequency = Note(base), .duration = 0.38f, .envelope = kChime,
+                     .volume = 0.32f, .secondTone = 2.0f, .secondToneVolume = 0.3f, .arpeggioStep = 0.065f};
+    chime.arpeggio.assign(kRun, kRun + lines + 1);
+    SoundLayer sparkle{.waveform = Waveform::Triangle, .frequency = Note(base + 24),
+                       .start = 0.065f * static_cast<float>(lines), .duration = 0.25f, .envelope = kChime,
+                       .volume = 0.12f};
+    return {.name = "block_remove" + std::to_string(lines), .layers = {chime, sparkle}};
+}
+
+SoundRecipe BoxCombo(int combo) {
+    // A pentatonic run on a triangle (softer than the line chimes), one note per step of the combo,
+    // starting higher as the combo grows.
+    static const float kPentatonic[] = {0, 2, 4, 7, 9, 12, 14, 16};
+    SoundLayer run{.waveform = Waveform::Triangle, .frequency = Note(kC4 + 4 + combo), .duration = 0.2f,
+                   .envelope = kPluck, .volume = 0.38f, .secondTone = 2.0f, .secondToneVolume = 0.2f,
+                   .arpeggioStep = 0.055f, .lowPass = 6000};
+    run.arpeggio.assign(kPentatonic, kPentatonic + combo);
+    return {.name = "box_combo" + std::to_string(combo), .layers = {run}};
+}
+
+SoundRecipe Music() {
+    // C - Am - F - G, three seconds a chord: a soft pad, a bass that breathes twice a chord and a quiet
+    // plucked figure on top. Twelve seconds, looped.
+    struct Chord {
+        int root;
+        int third;
+        int fifth;
+    };
+    static const Chord kChords[] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
+    constexpr float kBar = 3.0f;
+    SoundRecipe recipe{.name = "bgm", .gain = 0.8f, .seed = 7};
+    for (int bar = 0; bar < 4; ++bar) {
+        const Chord& chord = kChords[bar];
+        const float at = kBar * static_cast<float>(bar);
+        for (int note : {chord.root, chord.third, chord.fifth})
+            recipe.layers.push_back({.waveform = Waveform::Sine, .frequency = Note(note), .start = at,
+                                     .duration = kBar, .envelope = kPad, .volume = 0.07f, .secondTone = 2.0f,
+                                     .secondToneVolume = 0.15f});
+        recipe.layers.push_back({.waveform = Waveform::Triangle, .frequency = Note(chord.root - 12), .start = at,
+                                 .duration = kBar / 2,
+                                 .envelope = {.attack = 0.03f, .decay = 0.6f, .sustain = 0.35f, .release = 0.5f},
+                                 .volume = 0.12f, .arpeggio = {0, 0}, .arpeggioStep = kBar / 2});
+        recipe.layers.push_back({.waveform = Waveform::Sine, .frequency = Note(chord.root + 12), .start = at,
+                                 .duration = 0.5f, .envelope = kChime, .volume = 0.05f,
+                                 .arpeggio = {0, 7, 4, 7, 12, 7, 4, 7}, .arpeggioStep = kBar / 8});
+    }
+    return recipe;
+}
+
+std::vector<SoundRecipe> BuildTable() {
+    std::vector<SoundRecipe> table;
+    // Picking a piece up: a soft pluck that slides up a fourth.
+    table.push_back({.name = "block_pick",
+                     .layers = {{.waveform = Waveform::Triangle, .frequency = Note(76), .endFrequency = Note(81),
+                                 .duration = 0.09f, .envelope = kPluck, .volume = 0.45f, .secondTone = 2.0f,
+                                 .secondToneVolume = 0.25f, .lowPass = 5000}}});
+    // Setting it down: a low thump with a short click of noise on top.
+    table.push_back({.name = "block_set",
+                     .layers = {{.waveform = Waveform::Sine, .frequency = 190, .endFrequency = 85, .duration = 0.12f,
+                                 .envelope = {.attack = 0.002f, .decay = 0.07f, .sustain = 0.2f, .release = 0.04f},
+                                 .volume = 0.7f},
+                                {.waveform = Waveform::Noise, .frequency = 12000, .duration = 0.025f,
+                                 .envelope = kClick, .volume = 0.25f, .lowPass = 3000}},
+                     .seed = 11});
+    // A piece that does not fit: two low, slightly out-of-tune buzzes.
+    table.push_back({.name = "block_bug",
+                     .layers = {{.waveform = Waveform::Square, .frequency = 98, .endFrequency = 90, .duration = 0.14f,
+                                 .envelope = {.attack = 0.005f, .decay = 0.03f, .sustain = 0.8f, .release = 0.03f},
+                                 .volume = 0.3f, .secondTone = 1.06f, .secondToneVolume = 0.8f,
+                                 .arpeggio = {0, 0}, .arpeggioStep = 0.17f, .lowPass = 900}}});
+    for (int lines = 0; lines <= 5; ++lines) table.push_back(BlockRemove(lines));
+    for (int combo = 2; combo <= 8; ++combo) table.push_back(BoxCombo(combo));
+    // A cleared board: a brassy G-C-E-G call ending on a held C major chord.
+    {
+        SoundRecipe fanfare{.name = "box_Clear"};
+        fanfare.layers.push_back({.waveform = Waveform::Square, .frequency = Note(67), .duration = 0.12f,
+                                  .envelope = kBrass, .volume = 0.22f, .arpeggio = {0, 5, 9, 12},
+                                  .arpeggioStep = 0.12f, .lowPass = 2200});
+        for (int note : {72, 76, 79, 84})
+            fanfare.layers.push_back({.waveform = Waveform::Square, .frequency = Note(note), .start = 0.5f,
+                                      .duration = 0.7f,
+                                      .envelope = {.attack = 0.02f, .decay = 0.15f, .sustain = 0.6f, .release = 0.35f},
+                                      .volume = 0.1f, .lowPass = 2000});
+        table.push_back(std::move(fanfare));
+    }
+    // Level up: a filtered saw sweeping up two octaves, doubled by a sine an octave higher.
+    table.push_back({.name = "box_UP",
+                     .layers = {{.waveform = Waveform::Saw, .frequency = 220, .endFrequency = 880, .duration = 0.5f,
+                                 .envelope = {.attack = 0.05f, .decay = 0.1f, .sustain = 0.8f, .release = 0.15f},
+                                 .volume = 0.25f, .lowPass = 2500},
+                                {.waveform = Waveform::Sine, .frequency = 440, .endFrequency = 1760, .duration = 0.5f,
+                                 .envelope = {.attack = 0.05f, .decay = 0.1f, .sustain = 0.8f, .release = 0.15f},
+                                 .volume = 0.15f}}});
+    // New pieces sliding into the tray: a breath of noise that brightens as it goes.
+    table.push_back({.name = "block_generate",
+                     .layers = {{.waveform = Waveform::Noise, .frequency = 2000, .endFrequency = 9000, .duration = 0.3f,
+                                 .envelope = {.attack = 0.09f, .decay = 0.05f, .sustain = 0.8f, .release = 0.13f},
+                                 .volume = 0.3f, .lowPass = 2500},
+                                {.waveform = Waveform::Sine, .frequency = 300, .endFrequency = 600, .duration = 0.3f,
+                                 .envelope = {.attack = 0.09f, .decay = 0.05f, .sustain = 0.8f, .release = 0.13f},
+                                 .volume = 0.08f}},
+                     .seed = 23});
+    // Turning a piece: two quick ticks a fourth apart.
+    table.push_back({.name = "block_turn",
+                     .layers = {{.waveform = Waveform::Square, .frequency = 900, .duration = 0.03f, .envelope = kClick,
+                                 .volume = 0.25f, .arpeggio = {0, 5}, .arpeggioStep = 0.045f, .lowPass = 3500}}});
+    // Any UI button: a dry, falling click.
+    table.push_back({.name = "button",
+                     .layers = {{.waveform = Waveform::Sine, .frequency = 1100, .endFrequency = 700, .duration = 0.05f,
+                                 .envelope = kClick, .volume = 0.45f},
+                                {.waveform = Waveform::Noise, .frequency = 20000, .duration = 0.012f,
+                                 .envelope = kClick, .volume = 0.08f, .lowPass = 6000}},
+                     .seed = 5});
+    // Coins: the classic two-note ding, B then E.
+    table.push_back({.name = "coin",
+                     .layers = {{.waveform = Waveform::Square, .frequency = Note(83), .duration = 0.08f,
+                                 .envelope = {.attack = 0.002f, .decay = 0.03f, .sustain = 0.6f, .release = 0.02f},
+                                 .volume = 0.18f, .lowPass = 5000},
+                                {.waveform = Waveform::Square, .frequency = Note(88), .start = 0.07f, .duration = 0.35f,
+                                 .envelope = {.attack = 0.002f, .decay = 0.1f, .sustain = 0.4f, .release = 0.2f},
+                                 .volume = 0.18f, .lowPass = 5000}}});
+    // The bomb: a falling rumble of noise over a deep boom.
+    table.push_back({.name = "bomb",
+                     .layers = {{.waveform = Waveform::Noise, .frequency = 4000, .endFrequency = 300, .duration = 0.9f,
+                                 .envelope = {.attack = 0.002f, .decay = 0.25f, .sustain = 0.35f, .release = 0.5f},
+                                 .volume = 0.8f, .lowPass = 1400},
+                                {.waveform = Waveform::Sine, .frequency = 90, .endFrequency = 38, .duration = 0.7f,
+                                 .envelope = {.attack = 0.003f, .decay = 0.3f, .sustain = 0.3f, .release = 0.3f},
+                                 .volume = 0.6f}},
+                     .seed = 31});
+    // Each second of a count-down: a short wooden tick.
+    table.push_back({.name = "countdown",
+                     .layers = {{.waveform = Waveform::Triangle, .frequency = Note(81), .duration = 0.08f,
+                                 .envelope = {.attack = 0.002f, .decay = 0.05f, .sustain = 0.1f, .release = 0.02f},
+                                 .volume = 0.45f, .secondTone = 3.0f, .secondToneVolume = 0.2f, .lowPass = 4000}}});
+    // A won level: a bright bell run up to C6, then the chord rings out.
+    {
+        SoundRecipe win{.name = "win"};
+        win.layers.push_back({.waveform = Waveform::Sine, .frequency = Note(72), .duration = 0.45f,
+                              .envelope = kChime, .volume = 0.3f, .secondTone = 2.0f, .secondToneVolume = 0.35f,
+                              .arpeggio = {0, 4, 7, 12, 16}, .arpeggioStep = 0.13f});
+        for (int note : {72, 76, 79})
+            win.layers.push_back({.waveform = Waveform::Triangle, .frequency = Note(note), .start = 0.65f,
+                                  .duration = 1.0f,
+                                  .envelope = {.attack = 0.02f, .decay = 0.3f, .sustain = 0.5f, .release = 0.5f},
+                                  .volume = 0.13f});
+        table.push_back(std::move(win));
+    }
+    // A lost game: three falling half steps and a last note that sags.
+    table.push_back({.name = "lose",
+                     .layers = {{.waveform = Waveform::Square, .frequency = Note(67), .duration = 0.28f,
+                                 .envelope = kBrass, .volume = 0.2f, .arpeggio = {0, -1, -2}, .arpeggioStep = 0.3f,
+                                 .lowPass = 1200},
+                                {.waveform = Waveform::Square, .frequency = Note(64), .endFrequency = Note(62),
+                                 .start = 0.9f, .duration = 0.8f,
+                                 .envelope = {.attack = 0.02f, .decay = 0.1f, .sustain = 0.7f, .release = 0.4f},
+                                 .volume = 0.2f, .lowPass = 1000}}});
+    table.push_back(Music());
+    return table;
+}
+
+}  // namespace
+
+const std::vector<SoundRecipe>& GameSoundRecipes() {
+    static const std::vector<SoundRecipe> table = BuildTable();
+    return table;
+}
+
+void SynthesizeGameSounds() {
+    // A deque never moves its elements, so the pointers Resources keeps stay valid.
+    static std::deque<AudioClip> clips;
+    if (clips.empty())
+        for (const SoundRecipe& recipe : GameSoundRecipes()) clips.push_back(Synthesize(recipe));
+    // Registered again on every call, in case the resource table was reset in between.
+    for (const AudioClip& clip : clips) Resources::RegisterAudio("Sounds/" + clip.name, &clip);
+}
+
+}  // namespace engine
