@@ -13,6 +13,9 @@ World::~World() {
     // Components see OnDestroy while the whole scene still exists, as when a scene unloads.
     for (auto& root : roots_) NotifyDestroyTree(*root);
     roots_.clear();
+    // Owned systems go after the objects, whose components may still unregister from them while dying.
+    systems_.clear();
+    ownedSystems_.clear();
     if (current_ == this) current_ = previous_;
 }
 

@@ -62,6 +62,11 @@ public:
     SequenceScheduler& sequences() { return sequences_; }
     void AddSystem(FrameSystem* system) { systems_.push_back(system); }
     void RemoveSystem(FrameSystem* system);
+    // A system this world owns (tweens, effects, bodies): made on first use with T(World&), advanced
+    // with the others, and dropped after the scene's objects when the world dies.
+    template <class T> T& System();
+    // The owned system of type T if one was made, else null; never makes one.
+    template <class T> T* FindSystem() const;
     // True while a foreground sequence or a system's work runs.
     bool Busy() const;
 
@@ -90,6 +95,7 @@ private:
     std::uint64_t nextOrder_ = 1;
     SequenceScheduler sequences_;
     std::vector<FrameSystem*> systems_;
+    std::vector<std::unique_ptr<FrameSystem>> ownedSystems_;
     struct PendingDestroy {
         std::uint64_t id;
         double at;
@@ -98,5 +104,20 @@ private:
     std::function<void()> commitHook_;
     bool inUpdate_ = false;
 };
+
+template <class T> T& World::System() {
+    if (T* found = FindSystem<T>()) return *found;
+    auto owned = std::make_unique<T>(*this);
+    T* raw = owned.get();
+    ownedSystems_.push_back(std::move(owned));
+    AddSystem(raw);
+    return *raw;
+}
+
+template <class T> T* World::FindSystem() const {
+    for (auto& owned : ownedSystems_)
+        if (auto* system = dynamic_cast<T*>(owned.get())) return system;
+    return nullptr;
+}
 
 }  // namespace engine
