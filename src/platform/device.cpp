@@ -1,5 +1,7 @@
 #include "platform/device.h"
 
+#include "platform/event_log.h"
+
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -205,6 +207,7 @@ void Device::Vibrate(int milliseconds) {
     const int length = milliseconds < 0 ? 0 : milliseconds;
     Log::Info("Device: vibrate " + std::to_string(length) + " ms");
     State().events.push_back({DeviceEvent::Kind::Vibrate, length, {}});
+    EventLog::Push({{"vibrate", length}});
 }
 
 bool Device::OpenUrl(const std::string& url) {

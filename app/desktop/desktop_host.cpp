@@ -1,0 +1,268 @@
+#include "desktop/desktop_host.h"
+
+#include <SDL.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/screen.h"
+#include "platform/ui.h"
+#include "scene/host_base.h"
+#include "scene/script.h"
+
+namespace brevora {
+
+using engine::Log;
+
+namespace {
+
+constexpr int kDefaultWidth = 450;
+constexpr int kDefaultHeight = 800;
+
+engine::KeyCode KeyFromSdl(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<engine::KeyCode>(static_cast<int>(engine::KeyCode::A) + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return static_cast<engine::KeyCode>(static_cast<int>(engine::KeyCode::Alpha0) + (key - SDLK_0));
+    switch (key) {
+        case SDLK_ESCAPE: return engine::KeyCode::Escape;
+        case SDLK_SPACE: return engine::KeyCode::Space;
+        case SDLK_RETURN: return engine::KeyCode::Return;
+        case SDLK_BACKSPACE: return engine::KeyCode::Backspace;
+        case SDLK_TAB: return engine::KeyCode::Tab;
+        case SDLK_LEFT: return engine::KeyCode::Left;
+        case SDLK_RIGHT: return engine::KeyCode::Right;
+        case SDLK_UP: return engine::KeyCode::Up;
+        case SDLK_DOWN: return engine::KeyCode::Down;
+        default: return engine::KeyCode::None;
+    }
+}
+
+class DesktopHost : public HostBase {
+public:
+    DesktopHost(Session& session, SDL_Window* window, SDL_Renderer* sdlRenderer)
+        : HostBase(session), window_(window), renderer_(sdlRenderer) {
+        lastTicks_ = SDL_GetPerformanceCounter();
+        engine::UiInput::SetTextInputHandler([](bool on) {
+            if (on) SDL_StartTextInput();
+            else SDL_StopTextInput();
+        });
+        SDL_StopTextInput();
+        UpdateScreen();
+    }
+
+    bool Screenshot(const std::string& file) override { return renderer_.Screenshot(file); }
+
+    bool closed() const { return closed_; }
+    // Scripted runs step with the fixed step so that they behave as headless ones do.
+    void SetFixedStep(bool fixed) { fixedStep_ = fixed; }
+
+protected:
+    void PumpEvents() override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) Handle(event);
+    }
+
+    double FrameDelta() override {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double seconds = static_cast<double>(now - lastTicks_) / static_cast<double>(SDL_GetPerformanceFrequency());
+        lastTicks_ = now;
+        if (fixedStep_) return Session::kFixedStep;
+        // A long stall (dragging the window, a breakpoint) must not jump the game ahead.
+        return seconds > 0.1 ? 0.1 : seconds;
+    }
+
+    void Render() override { renderer_.Draw(session().world()); }
+
+private:
+    void UpdateScreen() {
+        int w = 0;
+        int h = 0;
+        SDL_GetRendererOutputSize(renderer_.sdl(), &w, &h);
+        renderer_.SetWindowSize(w, h);
+    }
+
+    engine::Vector2 ToScreen(int x, int y) {
+        // Mouse coordinates are in window points; the renderer works in output pixels.
+        int windowW = 0;
+        int windowH = 0;
+        int outputW = 0;
+        int outputH = 0;
+        SDL_GetWindowSize(window_, &windowW, &windowH);
+        SDL_GetRendererOutputSize(renderer_.sdl(), &outputW, &outputH);
+        const float sx = windowW > 0 ? static_cast<float>(outputW) / static_cast<float>(windowW) : 1.0f;
+        const float sy = windowH > 0 ? static_cast<float>(outputH) / static_cast<float>(windowH) : 1.0f;
+        return renderer_.WindowToScreen(static_cast<float>(x) * sx, static_cast<float>(y) * sy);
+    }
+
+    engine::Vector2 FingerToScreen(float nx, float ny) {
+        int outputW = 0;
+        int outputH = 0;
+        SDL_GetRendererOutputSize(renderer_.sdl(), &outputW, &outputH);
+        return renderer_.WindowToScreen(nx * static_cast<float>(outputW), ny * static_cast<float>(outputH));
+    }
+
+    void Handle(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT: Apply({InputEvent::Kind::Quit}); closed_ = true; break;
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateScreen(); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: Apply({InputEvent::Kind::FocusOn}); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: Apply({InputEvent::Kind::FocusOff}); break;
+                    case SDL_WINDOWEVENT_MINIMIZED: Apply({InputEvent::Kind::Pause}); break;
+                    case SDL_WINDOWEVENT_RESTORED: Apply({InputEvent::Kind::Resume}); break;
+                    default: break;
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+                    Apply({InputEvent::Kind::Down, ToScreen(event.button.x, event.button.y)});
+                break;
+            case SDL_MOUSEMOTION:
+                if (event.motion.which != SDL_TOUCH_MOUSEID)
+                    Apply({InputEvent::Kind::Move, ToScreen(event.motion.x, event.motion.y)});
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+                    Apply({InputEvent::Kind::Up, ToScreen(event.button.x, event.button.y)});
+                break;
+            // The first finger is the primary pointer; multi-touch is off.
+            case SDL_FINGERDOWN:
+                if (finger_ < 0) {
+                    finger_ = static_cast<long long>(event.tfinger.fingerId);
+                    Apply({InputEvent::Kind::Down, FingerToScreen(event.tfinger.x, event.tfinger.y)});
+                }
+                break;
+            case SDL_FINGERMOTION:
+                if (finger_ == static_cast<long long>(event.tfinger.fingerId))
+                    Apply({InputEvent::Kind::Move, FingerToScreen(event.tfinger.x, event.tfinger.y)});
+                break;
+            case SDL_FINGERUP:
+                if (finger_ == static_cast<long long>(event.tfinger.fingerId)) {
+                    Apply({InputEvent::Kind::Up, FingerToScreen(event.tfinger.x, event.tfinger.y)});
+                    finger_ = -1;
+                }
+                break;
+            case SDL_KEYDOWN: {
+                if (event.key.repeat) break;
+                const bool ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
+                if (ctrl && event.key.keysym.sym == SDLK_q) {
+                    Apply({InputEvent::Kind::Quit});
+                    closed_ = true;
+                    break;
+                }
+                InputEvent key{InputEvent::Kind::Key};
+                key.key = KeyFromSdl(event.key.keysym.sym);
+                if (key.key != engine::KeyCode::None) Apply(key);
+                break;
+            }
+            case SDL_TEXTINPUT: {
+                InputEvent text{InputEvent::Kind::Text};
+                text.text = event.text.text;
+                Apply(text);
+                break;
+            }
+            default: break;
+        }
+    }
+
+    SDL_Window* window_;
+    engine::Renderer2D renderer_;
+    Uint64 lastTicks_ = 0;
+    bool closed_ = false;
+    bool fixedStep_ = false;
+    long long finger_ = -1;
+};
+
+}  // namespace
+
+int RunDesktop(CommandLine line, const std::string& programPath) {
+    std::unique_ptr<InputReplay> replay;
+    if (!line.replay.empty()) {
+        replay = std::make_unique<InputReplay>();
+        if (!replay->Load(line.replay)) return 2;
+        replay->ApplySettings(line.session);
+    }
+    std::vector<ScriptCommand> commands;
+    if (!line.script.empty()) {
+        std::ifstream in(line.script);
+        if (!in) {
+            std::cerr << "brevora: cannot read the script '" << line.script << "'\n";
+            return 2;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::vector<ScriptError> errors;
+        commands = ParseScript(text.str(), errors);
+        if (!errors.empty()) {
+            for (auto& e : errors) std::cerr << line.script << ":" << e.line << ": " << e.message << "\n";
+            return 2;
+        }
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::cerr << "brevora: no display available (" << SDL_GetError()
+                  << "); run it under a virtual display with `xvfb-run make run`, or without a window with --headless\n";
+        return 1;
+    }
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    const int width = line.windowGiven ? line.session.screenWidth : kDefaultWidth;
+    const int height = line.windowGiven ? line.session.screenHeight : kDefaultHeight;
+    SDL_Window* window = SDL_CreateWindow("Brevora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        std::cerr << "brevora: cannot open a window (" << SDL_GetError()
+                  << "); try `xvfb-run make run`, or --headless\n";
+        SDL_Quit();
+        return 1;
+    }
+    SDL_Renderer* sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdlRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdlRenderer) {
+        std::cerr << "brevora: cannot create a renderer (" << SDL_GetError() << ")\n";
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return 1;
+    }
+
+    line.session.assetsDir = FindAssetsFolder(line.session.assetsDir, programPath);
+    line.session.realAudio = true;
+    int status = 0;
+    {
+        Session session(line.session);
+        if (!session.Start()) {
+            status = 1;
+        } else {
+            DesktopHost host(session, window, sdlRenderer);
+            if (!line.record.empty() && !host.StartRecording(line.record)) status = 1;
+            if (replay) {
+                const auto end = replay->endFrame();
+                host.SetFixedStep(true);
+                host.StartReplay(std::move(replay));
+                while (status == 0 && session.frame() < end && !session.quitRequested()) host.RunFrame();
+                host.SetFixedStep(false);
+            }
+            if (status == 0 && !commands.empty()) {
+                host.SetFixedStep(true);
+                ScriptRunner runner(host, std::cout);
+                ScriptError error;
+                if (!runner.Run(commands, error)) {
+                    std::cerr << line.script << ":" << error.line << ": " << error.message << "\n";
+                    status = 2;
+                }
+                host.SetFixedStep(false);
+            }
+            while (status == 0 && !session.quitRequested() && !host.closed()) host.RunFrame();
+            if (!host.Finish(line.dumpState) && status == 0) status = 1;
+        }
+    }
+    SDL_DestroyRenderer(sdlRenderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return status;
+}
+
+}  // namespace brevora

@@ -1,0 +1,19 @@
+#include "scene/game_components.h"
+
+#include "board/board_components.h"
+#include "platform/effects.h"
+#include "platform/tween.h"
+#include "platform/world.h"
+
+namespace brevora {
+
+void RegisterGameComponents() { RegisterBoardComponents(); }
+
+void InstallFrameSystems(engine::World& world) {
+    // Made up front so that every run advances them in the same order: tweens, then effects, then bodies.
+    world.System<engine::TweenSystem>();
+    world.System<engine::EffectsSystem>();
+    world.System<engine::PhysicsSystem>();
+}
+
+}  // namespace brevora

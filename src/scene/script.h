@@ -1,0 +1,57 @@
+#pragma once
+// The script language of the headless runner (and of the window, for screenshots and checks): one
+// command per line, '#' starts a comment, coordinates in reference-canvas pixels (640 x 1136, origin
+// top-left). Every pointer command runs one frame.
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scene/host.h"
+
+namespace brevora {
+
+struct ScriptCommand {
+    int line = 0;
+    std::string name;
+    std::vector<std::string> args;
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string message;
+};
+
+// Parses and checks every line before anything runs. Errors name their line.
+std::vector<ScriptCommand> ParseScript(const std::string& text, std::vector<ScriptError>& errors);
+
+// A game-side handler for "drag SLOT ROW COL": moves the pointer with real events through the host.
+// Returns an error message, or nothing on success.
+using DragHandler = std::function<std::optional<std::string>(Host&, const std::string& slot, int row, int col)>;
+void SetDragHandler(DragHandler handler);
+
+class ScriptRunner {
+public:
+    ScriptRunner(Host& host, std::ostream& out) : host_(host), out_(out) {}
+
+    // Runs until the end or "quit"; false with the error (naming the line) on the first failure.
+    bool Run(const std::vector<ScriptCommand>& commands, ScriptError& error);
+
+    // Building blocks, also used by tests and bots. Canvas coordinates.
+    void Press(float x, float y);
+    void Move(float x, float y);
+    void Release();
+    void Frames(int n);
+    // Runs frames until nothing that settle waits for runs (at most 60 s of frames). False on timeout.
+    bool Settle();
+    static engine::Vector2 CanvasToScreen(float x, float y);
+
+private:
+    std::optional<std::string> Execute(const ScriptCommand& command);
+    Host& host_;
+    std::ostream& out_;
+    engine::Vector2 pointer_;
+};
+
+}  // namespace brevora

@@ -1,0 +1,139 @@
+#include "scene/session.h"
+
+#include <filesystem>
+
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/component_registry.h"
+#include "platform/device.h"
+#include "platform/event_log.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/log.h"
+#include "platform/main_queue.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "platform/scene_loader.h"
+#include "platform/screen.h"
+#include "platform/time.h"
+#include "platform/ui.h"
+#include "platform/vendor/ad_network.h"
+#include "scene/game_components.h"
+#include "scene/state_dump.h"
+
+namespace brevora {
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+std::string FindAssetsFolder(const std::string& given, const std::string& programPath) {
+    if (!given.empty()) return given;
+    std::error_code ec;
+    const fs::path program = fs::weakly_canonical(fs::path(programPath), ec);
+    // Beside the program, in the source tree the program was built from, or installed.
+    for (fs::path at = program.parent_path(); !at.empty(); at = at.parent_path()) {
+        if (fs::exists(at / "assets" / "scene" / "main.json", ec)) return (at / "assets").string();
+        if (at == at.root_path()) break;
+    }
+    if (fs::exists("assets/scene/main.json", ec)) return "assets";
+    return "/usr/share/brevora/assets";
+}
+
+Session::Session(SessionOptions options) : options_(std::move(options)) {}
+
+Session::~Session() {
+    world_.reset();
+    Http::Shutdown();
+    // The store's last commit may log; do it now rather than during static teardown.
+    Prefs::Commit();
+    Prefs::Install(nullptr);
+}
+
+bool Session::Start() {
+    if (!options_.dataDir.empty()) Files::SetDataFolder(options_.dataDir);
+    std::error_code ec;
+    fs::create_directories(Files::DataFolder(), ec);
+    if (!fs::exists(options_.assetsDir + "/" + options_.scene, ec)) {
+        Log::Error("assets not found in '" + options_.assetsDir + "' (use --assets-dir)");
+        return false;
+    }
+    Files::SetAssetsFolder(options_.assetsDir);
+    Resources::SetRoot(options_.assetsDir);
+
+    if (options_.seed) Random::Seed(*options_.seed);
+    if (options_.date) {
+        auto when = Clock::Parse(*options_.date);
+        if (!when) {
+            Log::Error("bad date '" + *options_.date + "' (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)");
+            return false;
+        }
+        Clock::Override(*when);
+    }
+    Device::SetNetworkOverride(options_.network);
+    Http::SetNetworkEnabled(options_.network.value_or(true));
+    Screen::SetSize(options_.screenWidth, options_.screenHeight);
+    Device::SetScreenSize(options_.screenWidth, options_.screenHeight);
+
+    if (options_.memoryPrefs) {
+        Prefs::Install(std::make_unique<MemoryPrefs>());
+    } else {
+        Prefs::Install(std::make_unique<SqlitePrefs>(Files::DataFolder() / "prefs.db"));
+    }
+    if (options_.realAudio) {
+        Audio::Install(std::make_unique<SdlMixerAudio>());
+    } else {
+        Audio::Install(std::make_unique<NullAudio>());
+    }
+    SynthesizeGameSounds();
+
+    RegisterEngineComponents();
+    RegisterGameComponents();
+    EventLog::Clear();
+    Time::Reset();
+    world_ = std::make_unique<World>();
+    world_->SetCommitHook([] { Prefs::Commit(); });
+    InstallFrameSystems(*world_);
+    if (!LoadScene(*world_, options_.assetsDir + "/" + options_.scene)) return false;
+    return true;
+}
+
+std::uint64_t Session::frame() const { return Time::frameCount(); }
+
+void Session::BeginFrame(double unscaledDelta) {
+    MainQueue::Drain();
+    UiInput::Process();
+    AdNetwork::Instance().Advance(unscaledDelta);
+    if (Clock::IsOverridden()) Clock::Advance(unscaledDelta);
+    world_->BeginFrame(unscaledDelta);
+}
+
+void Session::EndFrame() { world_->EndFrame(); }
+
+void Session::Pause(bool paused) { world_->SendApplicationPause(paused); }
+
+void Session::Focus(bool focused) { world_->SendApplicationFocus(focused); }
+
+void Session::Quit() {
+    if (quitSent_) return;
+    quitSent_ = true;
+    quitRequested_ = true;
+    world_->SendApplicationQuit();
+    Prefs::Commit();
+}
+
+bool Session::Busy() const { return world_->Busy() || GameBusy(); }
+
+nlohmann::ordered_json Session::Dump() {
+    nlohmann::ordered_json dump;
+    dump["frame"] = Time::frameCount();
+    dump["time"] = Time::timeExact();
+    FillGameState(dump);
+    dump["busy"] = Busy();
+    nlohmann::ordered_json events = nlohmann::ordered_json::array();
+    for (auto& event : EventLog::TakeAll()) events.push_back(nlohmann::ordered_json(event));
+    dump["events"] = events;
+    return dump;
+}
+
+}  // namespace brevora
