@@ -230,6 +230,15 @@ int RunDesktop(CommandLine line, const std::string& programPath) {
 
     line.session.assetsDir = FindAssetsFolder(line.session.assetsDir, programPath);
     line.session.realAudio = true;
+    // The game starts with the screen it will be drawn on, so its start-up layout fits the window.
+    {
+        int outputW = 0;
+        int outputH = 0;
+        SDL_GetRendererOutputSize(sdlRenderer, &outputW, &outputH);
+        const auto viewport = engine::Renderer2D::ComputeViewport(outputW, outputH);
+        line.session.screenWidth = viewport.width;
+        line.session.screenHeight = viewport.height;
+    }
     int status = 0;
     {
         Session session(line.session);

@@ -12,6 +12,8 @@ class Session;
 
 struct InputEvent {
     enum class Kind { Down, Move, Up, Key, Text, Pause, Resume, FocusOn, FocusOff, Quit };
+    InputEvent() = default;
+    InputEvent(Kind k, engine::Vector2 at = {}) : kind(k), position(at) {}
     Kind kind = Kind::Move;
     engine::Vector2 position;  // game-screen pixels, origin bottom-left
     engine::KeyCode key = engine::KeyCode::None;

@@ -167,6 +167,10 @@ std::vector<ScriptCommand> ParseScript(const std::string& text, std::vector<Scri
 }
 
 Vector2 ScriptRunner::CanvasToScreen(float x, float y) {
+    // Reference pixels (top-left origin) are canvas units from the canvas centre, y up: the canvas keeps
+    // the 640 x 1136 reference whole on any screen shape, so a point stays on the same object.
+    const Vector2 canvas{x - 320.0f, 568.0f - y};
+    if (!Canvas::all().empty()) return Canvas::all().front()->CanvasToScreen(canvas);
     return {x / 640.0f * static_cast<float>(Screen::width()), (1136.0f - y) / 1136.0f * static_cast<float>(Screen::height())};
 }
 
