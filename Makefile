@@ -9,7 +9,7 @@ build: deps
 	cmake --build --preset release
 
 run: build
-	build/release/brevora $(ARGS)
+	build/release/app/brevora $(ARGS)
 
 test: deps
 	cmake --preset dev

@@ -19,6 +19,7 @@
 #include "platform/time.h"
 #include "platform/ui.h"
 #include "platform/vendor/ad_network.h"
+#include "scene/drag_driver.h"
 #include "scene/game_components.h"
 #include "scene/state_dump.h"
 
@@ -89,6 +90,7 @@ bool Session::Start() {
 
     RegisterEngineComponents();
     RegisterGameComponents();
+    InstallDragDriver();
     EventLog::Clear();
     Time::Reset();
     world_ = std::make_unique<World>();
