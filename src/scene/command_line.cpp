@@ -1,6 +1,7 @@
 #include "scene/command_line.h"
 
 #include <cstdlib>
+#include <random>
 
 #include "platform/clock.h"
 
@@ -100,6 +101,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         error = "--record and --replay cannot be used together";
         return std::nullopt;
     }
+    // A recording always fixes the random source, so that its replay draws the same pieces.
+    if (!line.record.empty() && !line.session.seed) line.session.seed = std::random_device{}();
     if (!line.bot.empty() && !line.headless) {
         error = "--bot needs --headless";
         return std::nullopt;
