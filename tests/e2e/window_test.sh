@@ -5,6 +5,10 @@
 set -euo pipefail
 # No sound card on a test machine; no window manager either, so focus follows the pointer.
 export SDL_AUDIODRIVER=dummy
+# The software renderer keeps GPU driver libraries (and what they keep until exit) out of the
+# sanitizer build; the session bus's own allocations are listed in lsan.supp.
+export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 brevora=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,0 +1,109 @@
+#pragma once
+// The player's single touch turned into piece moves: the pick by a ray cast, the lift and the drag, the
+// projection of where the piece would land with the preview of the lines it would clear, and the
+// release, which lays the piece, parks it in the hold box, or sends it back to its resting place.
+#include <vector>
+
+#include "board/enums.h"
+#include "board/rules.h"
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/sequence.h"
+
+namespace engine {
+class Camera;
+}
+
+class BlockControl : public engine::Behaviour<BlockControl> {
+public:
+    static constexpr const char* kTypeName = "BlockControl";
+    static inline BlockControl* Instance = nullptr;
+
+    // A held piece is drawn above everything else on the board; at rest it goes back with the others.
+    static constexpr int kHeldLayer = 11;
+    static constexpr int kRestLayer = 10;
+
+    engine::Camera* cam = nullptr;
+    engine::GameObject* curblock = nullptr;
+    engine::GameObject* adsorbblock = nullptr;
+    BlockState curblockstate = BlockState::None;
+    engine::Vector3 lastMousePosition;  // zero: no previous frame
+    engine::Vector3 isoveroffest;
+    float timer = 0;
+    float timerend = 0.3f;
+    float offestY = 1;
+    float onceoffsetY = 1;
+    bool offestswitch = true;
+    float offesttime = 0;
+    float offsettotaltime = 0.05f;
+    float adaptive = 1;
+    bool isuse = false;
+    bool isoperation = true;
+    bool rotating = true;
+    bool rull = false;
+    bool repetition = false;
+    std::vector<rules::CellOffset> projection;  // (column, row) cells the held piece would cover
+    float recentlydis = 0;
+    bool soleprojection = true;
+    bool jumpout = false;
+    engine::Vector3 layDownPos;
+    std::vector<engine::GameObject*> leftblocks;
+    bool usable = false;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // (0.3, 3, 1) on a screen at least twice as tall as wide, else (1, 1, 0.95).
+    void SetDragConstants(bool tallScreen);
+
+    // The pick at the press, and the per-frame work while it lasts.
+    void LaunchTheRays();
+    void MoveCurBlock();
+    void IsOver();
+    void Timer();
+
+    // Where the held piece would land.
+    void RecentlyDis();
+    void Projection();
+    void SoleProjection();
+    void RemoveProjection();
+    void RemoveSoleProjection();
+    void PreviewRemove();
+
+    // The release, and the placement it may start.
+    engine::Sequence EventSelect();
+    engine::Sequence Adsorb();
+
+    // No-move detection of the pieces on hand: places, grey looks, the stuck-piece follow-ups.
+    void DetectionResidue();
+    // The normal or grey look from BlockProp::isusable; a star cell keeps its star look.
+    void ColorChange(engine::GameObject* piece);
+    // vector2Ints of a piece shown at tray scale: cell distances divided by zoom.
+    void RelativePos(engine::GameObject* piece);
+    // The hold-box drop test of a release: in the endless modes, with the box free, a cell over the box.
+    void SaveBox();
+
+    // A release or placement sequence runs.
+    bool Busy() const { return repetition || placing_; }
+
+    // The root of a piece, each of its cells and each cell's top face.
+    static void SetPieceLayer(engine::GameObject* piece, int layer);
+
+private:
+    // Distance from the piece's cell 0 to the centre of board cell (column, row).
+    float AnchorDistance(engine::GameObject* piece, rules::CellOffset cell) const;
+    // Half the distance between the centres of cells (0, 0) and (1, 1): the snapping distance.
+    float HalfDiagonal() const;
+    // The board cells (column, row) covered with the anchor on anchor, in the order of the offsets.
+    static std::vector<rules::CellOffset> PlaceCells(rules::CellOffset anchor,
+                                                     const std::vector<rules::CellOffset>& offsets);
+    void ShowMarkers(const std::vector<rules::CellOffset>& cells, bool shown);
+    void StartDrag(float raise);
+    void PlaySound(const char* name) const;
+    bool InEndlessMode() const;
+
+    bool placing_ = false;
+    bool pressOnUi_ = false;
+};

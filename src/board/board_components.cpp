@@ -1,0 +1,17 @@
+#include "board/board_components.h"
+
+#include "board/block_control.h"
+#include "board/block_iinitial_pos.h"
+#include "board/block_prop.h"
+#include "board/box_prop.h"
+#include "board/builder.h"
+#include "board/grid.h"
+#include "board/shade_control.h"
+#include "platform/component_registry.h"
+
+void RegisterBoardComponents() {
+    engine::ComponentRegistry::Register<BlockProp>();
+    engine::ComponentRegistry::Register<Grid>();
+    engine::ComponentRegistry::Register<Builder>();
+    engine::ComponentRegistry::Register<BlockControl>(); engine::ComponentRegistry::Register<ShadeControl>(); engine::ComponentRegistry::Register<BoxProp>(); engine::ComponentRegistry::Register<BlockIinitialPos>();
+}

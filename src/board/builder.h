@@ -1,0 +1,215 @@
+#pragma once
+// The board controller: builds the board and owns its cells, finds and clears full lines, scores, deals
+// the tray and runs the start-up of the game screen. One class, implemented in one file per concern:
+// builder_grid.cpp (board and templates), builder_clear.cpp (lines and scoring), builder_deal.cpp (tray
+// fills and difficulty), builder_lifecycle.cpp (creation, first activation, developer keys).
+#include <array>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "board/enums.h"
+#include "board/rules.h"
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/sequence.h"
+
+namespace engine {
+class Camera;
+class Text;
+struct Material;
+}  // namespace engine
+class Grid;
+
+class Builder : public engine::Behaviour<Builder> {
+public:
+    static constexpr const char* kTypeName = "Builder";
+    static inline Builder* Instance = nullptr;
+    static constexpr int kSize = rules::kSize;
+
+    void Load(const nlohmann::json& values) override;
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // --- what is played ---
+    Mode mode = Mode::Start;
+    Target target = Target::None;
+    float zoom = 0.55f;  // scale of pieces resting in the tray or the hold box
+
+    // --- scene references (found once, in Awake, from the paths of the scene values) ---
+    engine::GameObject* gridall = nullptr;
+    engine::GameObject* blockbuilder = nullptr;
+    engine::GameObject* box = nullptr;
+    engine::GameObject* underblockcycle = nullptr;
+    engine::GameObject* rotaterbuilder = nullptr;
+    engine::GameObject* shadebuilder = nullptr;
+    engine::GameObject* block_shade = nullptr;
+    std::vector<engine::Camera*> cameras;
+    std::vector<engine::GameObject*> modetotal;  // 0 start screen, 1 endless game, 2 challenge game
+    std::vector<engine::GameObject*> nearobj;
+    engine::GameObject* startLoading = nullptr;
+    engine::GameObject* skipGuidance = nullptr;
+    engine::Text* unlockScore = nullptr;
+
+    // --- the board ---
+    std::array<std::array<Grid*, kSize>, kSize> gridstate{};  // [row][col]
+    std::map<int, std::vector<engine::GameObject*>> rowdic;   // row -> its cells, column 0 first
+    std::map<int, std::vector<engine::GameObject*>> coldic;   // column -> its cells, row 0 first
+    rules::FillArray gridfill{};                              // 1 empty, 0 occupied
+    std::vector<rules::CellOffset> blockInfo;
+
+    // --- lines and scoring ---
+    std::vector<engine::GameObject*> removeobjs;  // row cells first; a locked crossing cell twice
+    std::vector<int> removejump;                  // full rows
+    std::vector<int> removejumpcol;               // full columns
+    int removescore = 0;
+    int streak = 0;
+    std::string scoretext = "Score";
+    std::string bestscoretext = "BestScore";
+    engine::Text* score = nullptr;
+    engine::Text* bestscore = nullptr;
+    engine::Text* calendarText = nullptr;
+    engine::Text* coin = nullptr;
+    bool isClear = false;
+    bool isLevel = false;
+    bool awarding = false;
+    engine::GameObject* greatPanelObj = nullptr;
+    engine::GameObject* scorePanelObj = nullptr;
+    engine::GameObject* greatemploy = nullptr;
+    engine::GameObject* shake = nullptr;
+    engine::GameObject* clearTheScreen = nullptr;
+    engine::GameObject* lihua = nullptr;
+    engine::GameObject* boardlibrary = nullptr;
+    engine::GameObject* boardemploy = nullptr;
+
+    // --- dealing ---
+    std::vector<const engine::GameObject*> blocks;  // templates of the next fill, slot order
+    std::vector<bool> blockstate;                   // per chosen template: fits somewhere
+    std::vector<int> usableareas;                   // per chosen template: 0, 1 or 2 (two or more) places
+    int usableNum = 0;
+    std::array<int, 6> fixationBlock{25, 23, 25, 24, 13, 25};
+    std::array<int, 6> fixationBlock2{25, 12, 20, 24, 23, 13};
+    bool starswtich = false;
+    engine::GameObject* levelUp = nullptr;
+    int multiple = 1;  // developer keys only
+
+    // --- board and templates ---
+    void GridBuilder();
+    void ResetGrid();
+    rules::Board Codes() const;                       // the 100 cell codes now, [row][col]
+    engine::GameObject* Cell(int row, int col) const;  // null outside the board
+    const engine::GameObject* Block(const std::string& name);
+    const engine::GameObject* Block(int index);
+    const engine::GameObject* Block(int min, int max);  // "Prefabs/" + a draw from min to max inclusive
+    // A resting instance of the template from underblockcycle, or a new one.
+    engine::GameObject* Creation(const engine::GameObject* templ);
+    engine::GameObject* Creation(int index);
+    engine::GameObject* Creation(const std::string& name);
+    engine::Material* Material(const std::string& name);  // "Material/" + name
+    void RelativePos(engine::GameObject* piece);  // vector2Ints from world cell positions at scale 1
+    void BlockInfo(int index);                    // appends the template's offsets to blockInfo
+    rules::FillArray CopyArray(const rules::FillArray& array) const;
+    // The cell offsets of template N (computed once from the template's cells).
+    std::span<const rules::CellOffset> TemplateOffsets(int index);
+
+    // --- lines and scoring ---
+    // cells: the board cells (column, row) the piece covers; count: its number of cells.
+    void DicIndexes(const std::vector<rules::CellOffset>& cells, int count, bool preview);
+    void PreviewRemoveEffect();
+    void ExitPreviewRemoveEffect();
+    engine::Sequence RemoveEffect(int count);
+    engine::Sequence AddScore(int lines, int count);
+    void PlaceScore(int count);
+    engine::Sequence Great(int bonus, std::string word);
+    void ScoreText(engine::GameObject* popup, int bonus);
+    engine::Sequence AddScoreBounce();
+    void ClearTheScreen();
+    void ClearTheScreenPanel(std::function<void(bool)> followUp);
+    engine::Sequence ClearTheScreenPanel2(std::function<void(bool)> followUp);
+    void BoardState(engine::GameObject* cell);
+    int JudgeRemove(const rules::FillArray& array) const { return rules::JudgeRemove(array); }
+    std::string StreakKey() const;  // "Steak" + the mode's name (+ the date of a daily challenge)
+
+    // --- dealing ---
+    void Normal();
+    void BlockBuilder();
+    // The choice of BlockBuilder without the dealing: fills blocks, blockstate and usableareas with an
+    // accepted fill (true), or leaves them with a refused one (false).
+    bool ChooseFill();
+    int MaxRemoveBlock(int score);
+    rules::CellOffset SelectBlock(int upperLimit, rules::ExcludedRange first, rules::ExcludedRange second);
+    void BlockConfiguration();
+    void BlockConfiguration2();
+    void BlockConfiguration3();
+    void BlockConfiguration4();
+    void BlockConfiguration5();
+    void BlockConfiguration6();
+    bool DetectionExist();
+    engine::Sequence BlockGenerate();
+    void LevelUp();
+
+    // --- lifecycle ---
+    // The endless game opens at start-up until the start screen exists.
+    void EnterEndlessGame();
+    // The clear-board panel outside a placement (developer key C).
+    void PlayClearTheScreenPanel();
+    // The best-score badge of the start panel, placed by its number of digits.
+    void StartPanelAdapter();
+    // The star bar as stored: its first "LastBarStar" stars and its fill.
+    void StarInitialAdaptive();
+
+    // True while a popup, the clear-board panel, the level-up display or the score counter runs.
+    bool Busy() const;
+    int ScoreValue() const;  // the stored score of scoretext
+
+    // The body and top materials of one block look ("Star" and "Star 1").
+    struct Look {
+        engine::Material* body = nullptr;
+        engine::Material* top = nullptr;
+    };
+    struct Looks {
+        Look underBlock, star, light, lightStar, targetFlower, lightFlower;
+        Look lock, doubleLock, lightLock, lightDoubleLock;
+    };
+    const Looks& looks() const { return looks_; }
+    // Gives a block body (a renderer whose child 0 is the top face) a look.
+    static void SetLook(engine::GameObject* body, Look look);
+    // The cell offsets of any piece template, measured once.
+    std::span<const rules::CellOffset> TemplateOffsets(const engine::GameObject* templ);
+
+private:
+    engine::Sequence Startup();
+    engine::Sequence ShowScoreLater();
+    engine::Sequence LevelUpDisplay();
+    engine::Sequence BoardStateReturn(engine::GameObject* effect);
+    void ApplyTallLayout();
+    void Adaptive();
+    void FindReferences();
+    engine::GameObject* FindPath(const std::string& key) const;
+    std::vector<engine::GameObject*> FindPaths(const std::string& key) const;
+    engine::Text* FindText(const std::string& key) const;
+    void PoolDraw(int pool);
+    void DrawFill();
+    void FindLooks();
+    void ShowClearedCode(engine::GameObject* cell);
+    void LightBlock(engine::GameObject* cell);
+    void RestoreBlock(engine::GameObject* cell);
+    engine::SequenceHandle Track(engine::Sequence sequence);
+    void HidePopups();
+    engine::Vector3 PopupPosition() const;
+    void DeveloperKeys();
+
+    std::map<std::string, std::vector<std::string>> paths_;  // scene value -> object paths
+    std::map<int, std::vector<rules::CellOffset>> templateOffsets_;
+    std::map<const engine::GameObject*, std::vector<rules::CellOffset>> offsetsByTemplate_;
+    std::vector<rules::CellOffset> previewCells_;  // the covered cells of the last preview
+    Looks looks_;
+    std::vector<engine::SequenceHandle> tracked_;  // sequences that make the board busy
+    std::vector<int> pieceLit_;                    // scratch of the preview: piece cells to light
+};

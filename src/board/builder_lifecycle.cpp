@@ -1,0 +1,359 @@
+// The board controller's lifecycle: scene values and references, the tall-screen layout, the start-up of
+// the game screen, and the developer keys of a hardware keyboard.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "board/block_control.h"
+#include "board/builder.h"
+#include "board/seams.h"
+#include "platform/camera.h"
+#include "platform/input.h"
+#include "platform/json_values.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/screen.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+using engine::GameObject;
+using engine::Input;
+using engine::KeyCode;
+using engine::Log;
+using engine::Prefs;
+using engine::Vector3;
+
+namespace {
+
+// Where the board's own objects are when the scene names no other place.
+const std::map<std::string, std::vector<std::string>>& DefaultPaths() {
+    static const std::map<std::string, std::vector<std::string>> paths = {
+        {"gridall", {"Game/gridall"}},
+        {"blockbuilder", {"Game/block_shade/blockbuilder"}},
+        {"box", {"Game/boxroot/box"}},
+        {"underblockcycle", {"Game/underblockcycle"}},
+        {"rotaterbuilder", {"Game/block_shade/rotaterbuilder"}},
+        {"shadebuilder", {"Game/block_shade/shadebuilder"}},
+        {"block_shade", {"Game/block_shade"}},
+        {"cameras", {"Main Camera", "Camera1", "Camera2", "Camera3", "Camera4", "Camera5", "Camera6"}},
+        {"score", {"Canvas/Score"}},
+        {"bestscore", {"Canvas/BestScore"}},
+        {"coin", {"Canvas/Coin"}},
+    };
+    return paths;
+}
+
+bool TallScreen() { return engine::Screen::height() >= 2 * engine::Screen::width(); }
+
+void SetLocal(GameObject* object, Vector3 p) {
+    if (object) object->transform().SetLocalPosition(p);
+}
+
+void MoveLocal(GameObject* object, Vector3 by) {
+    if (object) object->transform().SetLocalPosition(object->transform().localPosition() + by);
+}
+
+void MoveWorldUp(GameObject* object, float by) {
+    if (object) object->transform().SetPosition(object->transform().position() + Vector3{0, by, 0});
+}
+
+void ScaleLocal(GameObject* object, Vector3 s) {
+    if (object) object->transform().SetLocalScale(s);
+}
+
+GameObject* At(const std::vector<GameObject*>& list, std::size_t index) {
+    return index < list.size() ? list[index] : nullptr;
+}
+
+int DecimalDigits(int value) {
+    int digits = 1;
+    for (long long v = value < 0 ? -static_cast<long long>(value) : value; v >= 10; v /= 10) ++digits;
+    return digits;
+}
+
+// The tutorial is not in the game yet: a first start counts it as done, so the endless game opens with
+// the normal rules. The tutorial removes this.
+void AssumeTutorialFinished() { Prefs::SetInt("Guidance", 3); }
+
+}  // namespace
+
+// --- scene values and references ---
+
+void Builder::Load(const nlohmann::json& values) {
+    Component::Load(values);
+    engine::ReadField(values, "zoom", zoom);
+    engine::ReadField(values, "scoretext", scoretext);
+    engine::ReadField(values, "bestscoretext", bestscoretext);
+    if (!values.is_object()) return;
+    for (const auto& [key, value] : values.items()) {
+        if (key == "type" || key == "scoretext" || key == "bestscoretext") continue;
+        if (value.is_string()) {
+            paths_[key] = {value.get<std::string>()};
+        } else if (value.is_array()) {
+            std::vector<std::string> list;
+            for (const auto& entry : value) list.push_back(entry.is_string() ? entry.get<std::string>() : "");
+            paths_[key] = std::move(list);
+        }
+    }
+}
+
+GameObject* Builder::FindPath(const std::string& key) const {
+    auto list = FindPaths(key);
+    return list.empty() ? nullptr : list.front();
+}
+
+std::vector<GameObject*> Builder::FindPaths(const std::string& key) const {
+    std::vector<GameObject*> found;
+    auto given = paths_.find(key);
+    const std::vector<std::string>* paths = nullptr;
+    if (given != paths_.end()) {
+        paths = &given->second;
+    } else if (auto fallback = DefaultPaths().find(key); fallback != DefaultPaths().end()) {
+        paths = &fallback->second;
+    }
+    if (!paths) return found;
+    engine::World* world = gameObject().world();
+    for (const std::string& path : *paths) {
+        GameObject* object = path.empty() || !world ? nullptr : world->Find(path);
+        if (!object && !path.empty()) Log::Warning("Builder: no object at '" + path + "' for " + key);
+        found.push_back(object);
+    }
+    return found;
+}
+
+engine::Text* Builder::FindText(const std::string& key) const {
+    GameObject* object = FindPath(key);
+    return object ? object->GetComponent<engine::Text>() : nullptr;
+}
+
+void Builder::FindReferences() {
+    gridall = FindPath("gridall");
+    blockbuilder = FindPath("blockbuilder");
+    box = FindPath("box");
+    underblockcycle = FindPath("underblockcycle");
+    rotaterbuilder = FindPath("rotaterbuilder");
+    shadebuilder = FindPath("shadebuilder");
+    block_shade = FindPath("block_shade");
+    cameras.clear();
+    for (GameObject* object : FindPaths("cameras")) cameras.push_back(object ? object->GetComponent<engine::Camera>() : nullptr);
+    modetotal = FindPaths("modetotal");
+    nearobj = FindPaths("nearobj");
+    startLoading = FindPath("startLoading");
+    skipGuidance = FindPath("skipGuidance");
+    unlockScore = FindText("unlockScore");
+    score = FindText("score");
+    bestscore = FindText("bestscore");
+    calendarText = FindText("calendarText");
+    coin = FindText("coin");
+    greatemploy = FindPath("greatemploy");
+    shake = FindPath("shake");
+    clearTheScreen = FindPath("clearTheScreen");
+    lihua = FindPath("lihua");
+    levelUp = FindPath("levelUp");
+    boardlibrary = FindPath("boardlibrary");
+    boardemploy = FindPath("boardemploy");
+}
+
+// --- creation ---
+
+void Builder::Awake() {
+    FeedBack::Init();
+    Input::SetMultiTouchEnabled(false);
+    FindReferences();
+    FindLooks();
+    if (TallScreen()) ApplyTallLayout();
+    Instance = this;
+    if (Prefs::GetInt("First") == 0) {
+        Prefs::SetInt("Coin", 0);
+        Prefs::SetInt("First", 1);
+        AssumeTutorialFinished();
+    }
+    if (Prefs::GetInt("UnLock") == 0) {
+        // The challenge button shows as locked until the challenges are unlocked.
+        if (GameObject* button = FindPath("challengebtn")) {
+            if (auto* image = button->GetComponent<engine::Image>()) {
+                image->SetColor(engine::Color::white());
+                image->raycastTarget = false;
+            }
+            if (button->transform().childCount() > 0) button->transform().GetChild(0)->gameObject().SetActive(false);
+        }
+        if (GameObject* face = FindPath("startchallengebtn")) face->SetActive(false);
+        if (GameObject* face = FindPath("startchallengebtnUnlock")) face->SetActive(true);
+    }
+}
+
+void Builder::ApplyTallLayout() {
+    auto camera = [this](std::size_t i) { return i < cameras.size() ? cameras[i] : nullptr; };
+    if (auto* c = camera(0)) c->orthographicSize = 11.92f;
+    if (auto* c = camera(1)) c->fieldOfView = 48.8f;
+    if (auto* c = camera(2)) c->fieldOfView = 48.8f;
+    if (auto* c = camera(3)) c->fieldOfView = 44.0f;
+    if (auto* c = camera(4)) c->orthographicSize = 11.92f;
+    if (auto* c = camera(5)) c->fieldOfView = 1.4f;
+    if (auto* c = camera(6)) c->fieldOfView = 1.32f;
+    SetLocal(gridall, {0, 1.85f, 0.02f});
+    if (GameObject* near = At(nearobj, 0)) {
+        const Vector3 w = near->transform().position();
+        SetLocal(near, {w.x, -0.47f, w.z});
+    }
+    if (GameObject* near = At(nearobj, 1)) {
+        const Vector3 w = near->transform().position();
+        SetLocal(near, {w.x, -7.21f, w.z});
+    }
+    if (blockbuilder)
+        for (const auto& slot : blockbuilder->transform().children())
+            if (auto* collider = slot->GetComponent<engine::BoxCollider>()) collider->center = {0, -1.5f, 0};
+    Adaptive();
+}
+
+// The interface of the other screens for the tall layout; objects the scene does not name are skipped.
+void Builder::Adaptive() {
+    SetLocal(FindPath("calendarGameTime"), {200, -355, 0});
+    const auto starpos = FindPaths("starpos");
+    if (GameObject* first = At(starpos, 0)) {
+        if (engine::Transform* parent = first->transform().parent()) parent->SetLocalPosition({0, -0.53f, 0.02f});
+        SetLocal(first, {-1.54f, 8.51f, 0});
+    }
+    SetLocal(At(starpos, 2), {4.32f, 8.51f, 0});
+    for (GameObject* object : FindPaths("adaptiveObjs")) MoveLocal(object, {0, -115, 0});
+    if (GameObject* trophy = FindPath("calendarTrophy")) {
+        MoveLocal(trophy, {0, 50, 0});
+        trophy->transform().SetLocalScale(trophy->transform().localScale() * 1.2f);
+    }
+    if (GameObject* effect = FindPath("trophyEffect")) {
+        SetLocal(effect, {0, 414, 0});
+        ScaleLocal(effect, {51.5f, 113, 70});
+    }
+    const auto start = FindPaths("startAdaptive");
+    for (std::size_t i = 0; i < start.size(); ++i) MoveWorldUp(start[i], i + 1 == start.size() ? -0.5f : 1.2f);
+    const auto calendar = FindPaths("calendarAdaptive");
+    SetLocal(At(calendar, 0), {0, 479, 0});
+    SetLocal(At(calendar, 1), {0, -20, 0});
+    SetLocal(At(calendar, 2), {0, -211, 0});
+    ScaleLocal(At(calendar, 2), {1.3f, 1.3f, 1.3f});
+    SetLocal(At(calendar, 3), {0, 576, 0});
+    SetLocal(At(calendar, 4), {251, 563, 0});
+    SetLocal(At(calendar, 5), {0, 381, 0});
+    if (GameObject* fifth = At(calendar, 5); fifth && fifth->transform().childCount() > 0)
+        ScaleLocal(&fifth->transform().GetChild(0)->gameObject(), {1.3f, 1.3f, 1.3f});
+    const auto common = FindPaths("commonAdaptive");
+    for (std::size_t i = 0; i < common.size(); ++i) MoveWorldUp(common[i], 0.2f + 0.9f * static_cast<float>(i));
+    for (const char* key : {"calendarTitleApdaptive", "challengeApdaptive"})
+        for (GameObject* object : FindPaths(key)) MoveWorldUp(object, 1.0f);
+    for (GameObject* object : FindPaths("collectApdaptive")) MoveWorldUp(object, 0.5f);
+    const auto account = FindPaths("calendarAccountApdaptive");
+    const float accountUp[] = {2, 1.2f, 1.2f, 1.2f, 0.5f, 2};
+    for (std::size_t i = 0; i < account.size() && i < std::size(accountUp); ++i) MoveWorldUp(account[i], accountUp[i]);
+    const auto welt = FindPaths("weltCoinPanel");
+    SetLocal(At(welt, 0), {227, 568, 0});
+    SetLocal(At(welt, 1), {227, 659, 0});
+}
+
+// --- first activation ---
+
+void Builder::Start() {
+    Prefs::SetString("FirstExitTiming", "5");
+    if (Prefs::GetInt("LoginPlayer") == 1) PlayRecords::Send("TwiceLoginPlayer");
+    Prefs::SetInt("LoginPlayer", Prefs::GetInt("LoginPlayer") + 1);
+    if (BlockControl::Instance) {
+        BlockControl::Instance->SetDragConstants(TallScreen());
+    } else {
+        Log::Error("Builder: no BlockControl in the scene; pieces cannot be dragged");
+    }
+    GridBuilder();
+    for (std::size_t i = 0; i < modetotal.size(); ++i)
+        if (modetotal[i]) modetotal[i]->SetActive(i == 0);
+    if (box && box->transform().parent()) box->transform().parent()->gameObject().SetActive(false);
+    Track(Startup());
+    StartPanelAdapter();
+    DailyAward::Award();
+    if (unlockScore) unlockScore->text = std::to_string(Prefs::GetInt("Score")) + "/1000";
+    RotaterIcons::RotaterFade(false);
+}
+
+engine::Sequence Builder::Startup() {
+    co_await engine::EndOfFrame{};
+    if (startLoading) startLoading->SetActive(false);
+    EnterEndlessGame();
+}
+
+// The start screen's continue button will open the game; until it exists the game opens at once.
+void Builder::EnterEndlessGame() {
+    mode = Mode::Normal;
+    target = Target::None;
+    Normal();
+}
+
+void Builder::StartPanelAdapter() {
+    const int best = Prefs::GetInt("BestScore");
+    const float b = static_cast<float>(DecimalDigits(best) - 1);
+    SetLocal(FindPath("startPanelScoreImg"), {-10 * b - 20, -63, 0});
+    if (GameObject* text = FindPath("startPanelScore")) {
+        SetLocal(text, {-10 * b + 93, -65, 0});
+        if (auto* shown = text->GetComponent<engine::Text>()) shown->text = std::to_string(best);
+    }
+}
+
+void Builder::StarInitialAdaptive() {
+    const int stars = Prefs::GetInt("LastBarStar");
+    const auto barstar = FindPaths("barstar");
+    for (int i = 0; i < stars && i < static_cast<int>(barstar.size()); ++i)
+        if (barstar[static_cast<std::size_t>(i)]) barstar[static_cast<std::size_t>(i)]->SetActive(true);
+    GameObject* slider = FindPath("awardbarslider");
+    if (!slider || slider->transform().childCount() < 2) return;
+    auto* fill = slider->transform().GetChild(1)->gameObject().GetComponent<engine::Image>();
+    if (!fill) return;
+    if (stars == 1) fill->fillAmount = 0.38f;
+    if (stars == 2) fill->fillAmount = 0.7f;
+}
+
+// --- every frame ---
+
+void Builder::Update() { DeveloperKeys(); }
+
+void Builder::DeveloperKeys() {
+    if (Input::GetKeyDown(KeyCode::R)) {
+        Facade::SendNotification("Award");
+        if (blockbuilder && underblockcycle) {
+            for (const auto& slot : blockbuilder->transform().children()) {
+                while (slot->transform().childCount() > 0) {
+                    GameObject& piece = slot->transform().GetChild(0)->gameObject();
+                    piece.SetActive(false);
+                    piece.transform().SetParent(&underblockcycle->transform());
+                }
+            }
+        }
+        BlockBuilder();
+    }
+    if (Input::GetKeyDown(KeyCode::A)) {
+        Prefs::SetInt("BarStar", Prefs::GetInt("BarStar") + multiple);
+        if (!awarding) DailyAward::CoinAward();
+    }
+    if (Input::GetKeyDown(KeyCode::W)) ++multiple;
+    if (Input::GetKeyDown(KeyCode::S)) --multiple;
+    if (Input::GetKeyDown(KeyCode::C)) PlayClearTheScreenPanel();
+    if (Input::GetKeyDown(KeyCode::Alpha1)) Prefs::SetInt("Score", 1000);
+}
+
+void Builder::OnDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+// --- what "settle" waits for ---
+
+engine::SequenceHandle Builder::Track(engine::Sequence sequence) {
+    engine::SequenceHandle handle = StartSequence(std::move(sequence));
+    engine::World* world = gameObject().world();
+    if (!world) return handle;
+    std::erase_if(tracked_, [world](engine::SequenceHandle h) { return !world->sequences().IsRunning(h); });
+    if (handle && world->sequences().IsRunning(handle)) tracked_.push_back(handle);
+    return handle;
+}
+
+bool Builder::Busy() const {
+    engine::World* world = gameObject().world();
+    if (!world) return false;
+    for (const engine::SequenceHandle h : tracked_)
+        if (world->sequences().IsRunning(h)) return true;
+    return false;
+}

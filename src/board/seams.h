@@ -1,0 +1,178 @@
+#pragma once
+// Narrow stand-ins for components that come later. Each call stays at its place in the board's
+// sequences; the stand-in does nothing (or the least that keeps play honest) until the real component
+// replaces it. One struct per later component, named as that component and its operations.
+#include <string>
+
+namespace engine {
+class GameObject;
+struct RaycastHit;
+}  // namespace engine
+
+// ---- Board input side ------------------------------------------------------------------------------
+
+// The rotate switch and its icons over the tray.
+struct UIManager {
+    // Will answer whether the rotate switch is on; off until the switch exists.
+    static bool rotatorswitch() { return false; }
+    // Will show each slot's rotate icon when its piece may turn.
+    static void ResetDetection() {}
+};
+
+// Turning a held piece and charging coins for turned pieces.
+struct BlockRotation {
+    // Will tell whether the applicable rotation count of the piece allows turning.
+    static bool IsRotate(const engine::GameObject* /*piece*/) { return false; }
+    // Will turn the held piece a quarter turn clockwise.
+    static void RotateCurBlock() {}
+    // Will charge a coin for laying a turned piece and close the switch when coins run out.
+    static void ReduceCoin() {}
+};
+
+// The bomb power-up over stuck pieces.
+struct BlockBomb {
+    // Will offer bombs over every stuck piece on hand; this starts the end of a game.
+    static void GenerateBomb() {}
+    // Will use or buy the bomb the press hit.
+    static void BoomPress(const engine::RaycastHit& /*hit*/) {}
+};
+
+// The tutorial pointer.
+struct FingerControl {
+    // Will hide the pointer while a piece is held.
+    static void Hide() {}
+    // Will show the pointer again after a piece went back.
+    static void Show() {}
+    // Will stop the pointer's running tweens.
+    static void StopTweens() {}
+    // Will restart the pointer's current tutorial step (steps 0 to 2).
+    static void RestartStep() {}
+    // Will point at dragging the piece into the hold box.
+    static void FingerMove(const engine::GameObject* /*piece*/) {}
+    // Will start the rotation guide on a stuck piece that a turn would free.
+    static void RotationGuide(const engine::GameObject* /*piece*/) {}
+};
+
+// The scripted tutorial's placement follow-up.
+struct Tutorial {
+    // Will stop the skip-tutorial button from taking touches while a tutorial piece is laid.
+    static void SkipButtonOff() {}
+    // Will advance the tutorial step, clear the board and run the next staged step.
+    static void AfterPlacement() {}
+};
+
+// Saving and resuming the board.
+struct Record {
+    // Will write the board, tray and hold box to the preference store.
+    static void recordall() {}
+};
+
+// The screen controller.
+struct Setting {
+    // Will set or clear the screen controller's top switch.
+    static void SetTopSwitch(bool /*on*/) {}
+};
+
+// Haptics. The tap is real already: it is what the dump shows, and the settings switch can silence it.
+struct NuvelUtil {
+    // A light selection tap, unless the preference "Shake" is 1.
+    static void TapEngineSelection();
+};
+
+// Effects sounds of the board, through the effect source; silent while the preference "Sound" is 1.
+struct AudioManager {
+    static void PlaySFX(const std::string& name);
+};
+
+// ---- Board dealing and scoring side ----------------------------------------------------------------
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/event_log.h"
+
+// Analytics records of the board (milestones, lines, logins). Until GameAnalytics sends them, the stand-in
+// puts each record into the state dump's events as {"analytics": name, "params": {}}, so tests see them.
+struct PlayRecords {
+    static void Send(const std::string& name) {
+        engine::EventLog::Push({{"analytics", name}, {"params", nlohmann::json::object()}});
+    }
+};
+
+// The notification bus.
+struct Facade {
+    // Will deliver the notification to the components that listed it ("Award" reaches Builder's Award).
+    static void SendNotification(const std::string& /*name*/) {}
+};
+
+// The feedback mailer.
+struct FeedBack {
+    // Will read the mail settings ("SendEmail", "EmailPassward", "ReciveEmail") from the configuration.
+    static void Init() {}
+};
+
+// The challenge levels' side of the board (later operations of Builder).
+struct BuilderLevels {
+    // Will fly the block of a cleared cell off the board and collect its star or flower.
+    static void JumpBlockGenerate(engine::GameObject* /*cell*/) {}
+    // Will fly the collected stars to the star bar, starting at position barStar.
+    static void StarMove(int /*barStar*/) {}
+    // Will fly the collected flowers to the goal icon.
+    static void FlowerMove(int /*barStar*/) {}
+    // Will test a challenge level for its win or loss.
+    static void ChallengeState() {}
+    // Will grow the goal of a remove-every-block level by the laid cells and update its title.
+    static void CountPlacedCells(int /*count*/) {}
+    // Will add the level's pieces (the first divide + 3 of its list) to the fill.
+    static void LevelFill(std::vector<const engine::GameObject*>& /*blocks*/) {}
+};
+
+// Saved boards.
+struct BoardResume {
+    // Will rebuild the saved board, tray and hold box; false (nothing resumed) while boards are not saved.
+    static bool ResumeBoard() { return false; }
+};
+
+// The challenge of the day, its star bar and the daily award (later operations of Builder).
+struct DailyAward {
+    // Will run the daily set-up: the day's challenges and the daily gift.
+    static void Award() {}
+    // Will update the star bar after stars were collected.
+    static void GetCoin() {}
+    // Will maybe give a dealt piece a star.
+    static void AppearStar(engine::GameObject* /*piece*/) {}
+    // Will run the coin award of a full star bar (developer key A).
+    static void CoinAward() {}
+};
+
+// The daily-challenge calendar.
+struct Calendar {
+    // Will be the day of the year of the calendar day last chosen (0 before any).
+    static int totalLevel() { return 0; }
+    // Will be year + ":" + month + ":" + day of the daily challenge being played.
+    static std::string ChallengeDate() { return ""; }
+    // Will open the daily challenge's success once the score reaches its target.
+    static void TargetTest() {}
+    // Will show the daily challenge's score on its own text.
+    static void ShowScore(int /*score*/) {}
+};
+
+// The rotate icons over the tray.
+struct RotaterIcons {
+    // Will show the coin balance on the rotate switch and each slot's icon.
+    static void RotaterCoin() {}
+    // Will fade the rotate icons in or out.
+    static void RotaterFade(bool /*shown*/) {}
+};
+
+// The tutorial's entry.
+struct TutorialEntry {
+    // Will start the scripted tutorial at its stored step.
+    static void Begin() {}
+};
+
+// The banner advertisement.
+struct Banner {
+    // Will switch the banner on during a game.
+    static void SwitchOn() {}
+};

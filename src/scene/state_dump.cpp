@@ -1,0 +1,86 @@
+#include "scene/state_dump.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "board/block_control.h"
+#include "board/block_prop.h"
+#include "board/builder.h"
+#include "board/grid.h"
+#include "platform/object.h"
+#include "platform/prefs.h"
+
+namespace brevora {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Pieces are named after their template: "25(Clone)" is template 25.
+int TemplateNumber(const engine::GameObject& piece) { return std::atoi(piece.name().c_str()); }
+
+Json PieceEntry(const engine::GameObject* holder) {
+    if (!holder || holder->transform().childCount() == 0) return nullptr;
+    const engine::GameObject& piece = holder->transform().GetChild(0)->gameObject();
+    const BlockProp* prop = piece.GetComponent<BlockProp>();
+    if (!prop) return nullptr;
+    Json entry;
+    entry["template"] = TemplateNumber(piece);
+    entry["usable"] = prop->isusable;
+    entry["usablearea"] = prop->usablearea;
+    entry["rot"] = prop->currotateindex;
+    entry["starpos"] = prop->starpos;
+    return entry;
+}
+
+}  // namespace
+
+void FillGameState(Json& dump) {
+    const Builder* builder = Builder::Instance;
+    dump["mode"] = ModeName(builder ? builder->mode : Mode::Start);
+    dump["target"] = TargetName(builder ? builder->target : Target::None);
+
+    Json board = Json::array();
+    Json stars = Json::array();
+    for (int r = 0; r < rules::kSize; ++r) {
+        std::string codes(rules::kSize, '0');
+        std::string starred(rules::kSize, '0');
+        for (int c = 0; c < rules::kSize; ++c) {
+            const Grid* cell = builder ? builder->gridstate[r][c] : nullptr;
+            if (!cell) continue;
+            const int code = cell->gridblockdata;
+            codes[c] = code >= 0 && code <= 9 ? static_cast<char>('0' + code) : '?';
+            starred[c] = cell->isstar ? '1' : '0';
+        }
+        board.push_back(codes);
+        stars.push_back(starred);
+    }
+    dump["board"] = board;
+    dump["stars"] = stars;
+
+    Json tray = Json::array();
+    if (builder && builder->blockbuilder)
+        for (const auto& slot : builder->blockbuilder->transform().children())
+            if (slot->activeSelf()) tray.push_back(PieceEntry(slot.get()));
+    dump["tray"] = tray;
+    dump["box"] = PieceEntry(builder ? builder->box : nullptr);
+
+    const std::string scoreKey = builder ? builder->scoretext : "Score";
+    const std::string bestKey = builder ? builder->bestscoretext : "BestScore";
+    dump["score"] = engine::Prefs::GetInt(scoreKey);
+    dump["best"] = engine::Prefs::GetInt(bestKey);
+    // The streak lives in its preference during the endless modes, so it survives a restart.
+    const bool endless = builder && IsEndless(builder->mode);
+    dump["streak"] = endless ? engine::Prefs::GetInt(builder->StreakKey()) : (builder ? builder->streak : 0);
+    dump["coin"] = engine::Prefs::GetInt("Coin");
+    // Screens with panels come later; none of the board's own objects counts as a panel.
+    dump["panels"] = Json::array();
+}
+
+bool GameBusy() {
+    const bool building = Builder::Instance && Builder::Instance->Busy();
+    const bool moving = BlockControl::Instance && BlockControl::Instance->Busy();
+    return building || moving;
+}
+
+}  // namespace brevora

@@ -1,0 +1,204 @@
+#pragma once
+// The real main scene, headless: fixed step, seeded random, fixed clock, no network, preferences in
+// memory. A test acts like a player (press, move, release, drag) through a host and reads the state
+// dump; small boards and trays are set up directly, the way a saved game would bring them back.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "board/block_control.h"
+#include "board/block_prop.h"
+#include "board/box_prop.h"
+#include "board/builder.h"
+#include "board/grid.h"
+#include "board/shade_control.h"
+#include "platform/input.h"
+#include "platform/render_components.h"
+#include "platform/resources.h"
+#include "scene/drag_driver.h"
+#include "scene/host_base.h"
+#include "scene/script.h"
+#include "scene/session.h"
+
+namespace brevora::scenario {
+
+// A host without a window: frames run on demand, pictures are not taken.
+class TestHost : public HostBase {
+public:
+    using HostBase::HostBase;
+    bool Screenshot(const std::string& /*file*/) override { return false; }
+};
+
+class ScenarioWorld : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t kSeed = 7;
+
+    // Tests that need other start-up conditions override this before SetUp runs.
+    virtual SessionOptions Options() const {
+        SessionOptions options;
+        options.dataDir = dataDir_.string();
+        options.assetsDir = BREVORA_SOURCE_DIR "/assets";
+        options.seed = kSeed;
+        options.date = "2025-03-09T10:00:00";
+        options.network = false;
+        options.memoryPrefs = true;
+        return options;
+    }
+
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brevora-scenario-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dataDir_ = pattern;
+        engine::Input::Reset();
+        session_ = std::make_unique<Session>(Options());
+        ASSERT_TRUE(session_->Start());
+        host_ = std::make_unique<TestHost>(*session_);
+        runner_ = std::make_unique<ScriptRunner>(*host_, out_);
+        InstallDragDriver();
+        ASSERT_TRUE(runner_->Settle());
+        ASSERT_NE(Builder::Instance, nullptr);
+        ASSERT_NE(BlockControl::Instance, nullptr);
+        Dump();  // start every test with no old events
+    }
+
+    void TearDown() override {
+        runner_.reset();
+        host_.reset();
+        session_.reset();
+        engine::Input::Reset();
+        std::error_code error;
+        std::filesystem::remove_all(dataDir_, error);
+    }
+
+    // ---- acting ----------------------------------------------------------------------------------
+
+    Host& host() { return *host_; }
+    ScriptRunner& runner() { return *runner_; }
+    void Frames(int n) { runner_->Frames(n); }
+    bool Settle() { return runner_->Settle(); }
+    std::optional<std::string> Drag(const std::string& slot, int row, int col) { return DragPiece(*host_, slot, row, col); }
+    // Runs script lines; the error (with its line) or nothing.
+    std::optional<std::string> Script(const std::string& text) {
+        std::vector<ScriptError> errors;
+        const auto commands = ParseScript(text, errors);
+        if (!errors.empty()) return errors.front().message;
+        ScriptError error;
+        if (!runner_->Run(commands, error)) return error.message;
+        return std::nullopt;
+    }
+
+    // ---- reading ---------------------------------------------------------------------------------
+
+    // The state dump; its events are kept in events() until TakeEvents.
+    nlohmann::ordered_json Dump() {
+        nlohmann::ordered_json dump = session_->Dump();
+        for (const auto& event : dump["events"]) events_.push_back(event);
+        return dump;
+    }
+    std::vector<nlohmann::ordered_json> TakeEvents() {
+        Dump();
+        std::vector<nlohmann::ordered_json> taken;
+        taken.swap(events_);
+        return taken;
+    }
+    // The sounds played since the last TakeEvents / TakeSounds, in order.
+    std::vector<std::string> TakeSounds() {
+        std::vector<std::string> sounds;
+        for (const auto& event : TakeEvents())
+            if (event.contains("sound")) sounds.push_back(event["sound"].get<std::string>());
+        return sounds;
+    }
+    std::vector<std::string> BoardRows() {
+        std::vector<std::string> rows;
+        const nlohmann::ordered_json dump = Dump();
+        for (const auto& row : dump["board"]) rows.push_back(row.get<std::string>());
+        return rows;
+    }
+
+    Builder& builder() { return *Builder::Instance; }
+    BlockControl& control() { return *BlockControl::Instance; }
+    engine::GameObject* Cell(int row, int col) { return builder().Cell(row, col); }
+    engine::GameObject* Marker(int row, int col) { return &Cell(row, col)->transform().GetChild(0)->gameObject(); }
+    engine::GameObject* Slot(int slot) { return &builder().blockbuilder->transform().GetChild(slot)->gameObject(); }
+    // The piece resting in (or picked from) a tray slot, or null.
+    engine::GameObject* Piece(int slot) {
+        engine::Transform& holder = Slot(slot)->transform();
+        return holder.childCount() > 0 ? &holder.GetChild(0)->gameObject() : nullptr;
+    }
+    static BlockProp& Prop(engine::GameObject* piece) { return *piece->GetComponent<BlockProp>(); }
+    static engine::Transform& CellsOf(engine::GameObject* piece) { return *piece->transform().GetChild(0); }
+    static std::string MaterialName(engine::GameObject* object) {
+        auto* renderer = object->GetComponent<engine::MeshRenderer>();
+        return renderer && renderer->material ? renderer->material->name : "";
+    }
+
+    // ---- setting up ------------------------------------------------------------------------------
+
+    // Ten rows of ten digits, row 0 first: the cell codes, with their block visuals.
+    void SetBoard(const std::vector<std::string>& rows) {
+        ASSERT_EQ(rows.size(), 10u);
+        for (int r = 0; r < 10; ++r) {
+            ASSERT_EQ(rows[r].size(), 10u) << "row " << r;
+            for (int c = 0; c < 10; ++c) {
+                const int code = rows[r][c] - '0';
+                Grid* grid = builder().gridstate[r][c];
+                grid->gridblockdata = code;
+                grid->isstar = false;
+                engine::Transform& cell = Cell(r, c)->transform();
+                cell.GetChild(0)->gameObject().SetActive(false);
+                cell.GetChild(1)->gameObject().SetActive(code > 0);
+            }
+        }
+        control().DetectionResidue();
+    }
+
+    // One template number per slot from slot 0 (0 leaves the slot empty), dealt as the tray deals:
+    // resting over the slot at tray scale with its shadow, then the no-move detection.
+    void SetTray(const std::vector<int>& templates) {
+        Builder& b = builder();
+        for (int slot = 0; slot < 3; ++slot) {
+            engine::Transform& holder = Slot(slot)->transform();
+            while (holder.childCount() > 0) {
+                engine::GameObject* old = &holder.GetChild(0)->gameObject();
+                old->SetActive(false);
+                old->transform().SetParent(&b.underblockcycle->transform(), true);
+            }
+            if (slot >= static_cast<int>(templates.size()) || templates[slot] == 0) continue;
+            engine::GameObject* piece = b.Creation(templates[slot]);
+            ASSERT_NE(piece, nullptr) << "template " << templates[slot];
+            BlockProp& prop = Prop(piece);
+            prop.isstar = false;
+            prop.starpos = -1;
+            prop.currotateindex = 0;
+            piece->transform().SetParent(&holder, false);
+            const engine::Vector3 at = holder.position();
+            piece->transform().SetLocalRotation(engine::Quaternion::identity());
+            piece->transform().SetLocalScale({b.zoom, b.zoom, b.zoom});
+            piece->transform().SetPosition({at.x, at.y + prop.rotateoffestY[0] * b.zoom, at.z});
+            piece->SetActive(true);
+            prop.initialpos = piece->transform().position();
+            ShadeControl::Instance->UnderShadeBuilder(piece);
+        }
+        control().DetectionResidue();
+        control().isuse = true;
+    }
+
+private:
+    std::filesystem::path dataDir_;
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<TestHost> host_;
+    std::ostringstream out_;
+    std::unique_ptr<ScriptRunner> runner_;
+    std::vector<nlohmann::ordered_json> events_;
+};
+
+}  // namespace brevora::scenario
