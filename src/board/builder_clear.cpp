@@ -300,7 +300,7 @@ engine::Vector3 Builder::PopupPosition() const {
 
 void Builder::ScoreText(GameObject* popup, int bonus) {
     GameObject* first = ChildAt(popup, 0);
-    if (auto* text = first ? first->GetComponent<engine::Text>() : nullptr) text->text = "+" + std::to_string(bonus * streak);
+    if (auto* text = first ? first->GetComponent<engine::Text>() : nullptr) text->text = std::string("+").append(std::to_string(bonus * streak));
 }
 
 namespace {

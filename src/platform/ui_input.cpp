@@ -89,20 +89,29 @@ void FindTopmost(const GameObject& object, const CanvasPlacement& placement, Vec
 }
 
 // Why a scripted click cannot reach the object; empty when it can.
+// Built by appending: g++ 12 warns falsely (-Wrestrict) on "literal" + std::string chains here.
+std::string Quoted(const GameObject& target, const char* what) {
+    std::string text = "'";
+    text += target.Path();
+    text += "' ";
+    text += what;
+    return text;
+}
+
 std::string Unreachable(GameObject* target) {
     if (!target) return "no object";
     World* world = target->world();
     if (!world || !world->IsAlive(target->id())) return "the object is not in the scene";
-    if (!target->activeInHierarchy()) return "'" + target->Path() + "' is hidden";
+    if (!target->activeInHierarchy()) return Quoted(*target, "is hidden");
     const Canvas* canvas = RootCanvasOf(*target);
-    if (!canvas || !canvas->isActiveAndEnabled()) return "'" + target->Path() + "' is not on a shown canvas";
+    if (!canvas || !canvas->isActiveAndEnabled()) return Quoted(*target, "is not on a shown canvas");
     for (const Transform* t = &target->transform(); t; t = t->parent())
         if (!BlocksRaycasts(t->gameObject()) || SwitchedOffCanvas(t->gameObject()))
-            return "'" + target->Path() + "' is under a group that takes no touches";
+            return Quoted(*target, "is under a group that takes no touches");
     const HandlerRef handler = FindHandler(target, true);
     auto* control = handler.component ? dynamic_cast<PointerHandler*>(handler.component) : nullptr;
-    if (!control) return "'" + target->Path() + "' has no control to click";
-    if (!control->IsInteractable()) return "'" + target->Path() + "' is not interactable";
+    if (!control) return Quoted(*target, "has no control to click");
+    if (!control->IsInteractable()) return Quoted(*target, "is not interactable");
     return {};
 }
 

@@ -1,0 +1,381 @@
+#!/usr/bin/env python3
+"""Writes the board's interface assets and its entries in the main scene:
+
+- the word popups assets/prefabs/Great/{boom,cool,good,excllt,amj}.json, the streak popups
+  assets/prefabs/Streak/Streak2..9.json and the points popups assets/prefabs/Score/{20,50,100,200,400}.json
+  (canvas objects with a kinematic 2D body, so they can fall when let go);
+- the lock-break effect assets/effects/block_block.json;
+- the sprites they use (crown, coin, clear-board burst, level-up ribbon) under assets/sprites/UI/Game/;
+- in assets/scene/main.json: the Builder's scene values, the counters at the top, the popup holder, the
+  level-up display, the clear-board panel, the fireworks, the game's three mode panels and the holders
+  of the lock-break effects. Objects are replaced or added by name; everything else in the scene is kept.
+
+    python3 tools/make_board_ui.py            rewrite the assets and the scene entries
+    python3 tools/make_board_ui.py --check    exit 1 when a file on disk differs from what would be written
+"""
+
+import argparse
+import json
+import os
+import sys
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+ASSETS = os.path.join(ROOT, "assets")
+
+LAYER_AT_REST = 10
+POPUP_START_SCALE = 0.3   # the popups pop up to 0.8 with an elastic ease
+
+# word -> (shown text, font size, gradient top, gradient bottom, outline)
+WORDS = {
+    "boom": ("BOOM!", 80, "#fff4b8", "#ffa51f", "#6e2a00"),
+    "cool": ("COOL!", 82, "#e4fcff", "#2fc3ff", "#07306b"),
+    "good": ("GOOD!", 84, "#eaffd6", "#52dc3c", "#0f4d16"),
+    "excllt": ("EXCELLENT!", 70, "#ffe6fb", "#ff55cf", "#5c0a50"),
+    "amj": ("AMAZING!", 80, "#fff7c2", "#ff6a00", "#520f00"),
+}
+
+# streak -> gradient bottom colour, hotter as the streak grows
+STREAK_COLOURS = {
+    2: "#9b7bff", 3: "#b76bff", 4: "#d95cff", 5: "#ff4fd8",
+    6: "#ff4f9a", 7: "#ff5a5a", 8: "#ff7a1a", 9: "#ffb000",
+}
+
+BONUSES = [20, 50, 100, 200, 400]
+
+
+def text(value, size, top, bottom, outline, alignment="MiddleCenter", distance=(3, -3)):
+    return {
+        "type": "Text", "text": value, "fontSize": size, "bold": True, "color": "#ffffff",
+        # Labels never take touches: a falling popup must not swallow a press on the tray under it.
+        "alignment": alignment, "wrap": False, "raycastTarget": False,
+        "gradient": {"top": top, "bottom": bottom},
+        "outline": {"color": outline, "distance": list(distance)},
+    }
+
+
+def kinematic_body():
+    return {"type": "Rigidbody2D", "isKinematic": True, "gravityScale": 1.6}
+
+
+def word_popup(word):
+    shown, size, top, bottom, outline = WORDS[word]
+    return {
+        "name": word, "rect": {"size": [560, 120]}, "scale": POPUP_START_SCALE,
+        "components": [text(shown, size, top, bottom, outline, distance=(4, -4)), kinematic_body()],
+    }
+
+
+def streak_popup(streak):
+    return {
+        "name": "Streak%d" % streak, "rect": {"size": [560, 200]}, "scale": POPUP_START_SCALE,
+        "components": [kinematic_body()],
+        "children": [
+            {"name": "label", "rect": {"size": [560, 110]}, "position": [0, 40, 0],
+             "components": [text("COMBO", 76, "#ffffff", STREAK_COLOURS[streak], "#2a0750", distance=(4, -4))]},
+            {"name": "count", "rect": {"size": [560, 90]}, "position": [0, -50, 0],
+             "components": [text("\u00d7%d" % streak, 72, "#fff6c8", "#ffc400", "#4a1c00", distance=(4, -4))]},
+        ],
+    }
+
+
+def points_popup(bonus):
+    return {
+        "name": str(bonus), "rect": {"size": [280, 80]}, "scale": POPUP_START_SCALE,
+        "components": [kinematic_body()],
+        "children": [
+            {"name": "points", "rect": {"size": [280, 80]},
+             "components": [text("+%d" % bonus, 58, "#ffffff", "#ffe071", "#3b2000")]},
+        ],
+    }
+
+
+def particles(**values):
+    component = {"type": "ParticleSystem", "looping": False, "playOnAwake": False}
+    component.update(values)
+    return component
+
+
+def lock_break_effect():
+    # World units: a short burst of splinters over the cell, in front of the blocks.
+    return {
+        "name": "block_block", "layer": LAYER_AT_REST,
+        "children": [
+            {"name": "burst", "layer": LAYER_AT_REST, "position": [0, 0, -0.6],
+             "components": [particles(duration=0.2, startLifetime=0.55, startSpeed=4.5, startSize=0.17,
+                                      startColor="#ffd27a", burstCount=16, gravity=0.9)]},
+            {"name": "chips", "layer": LAYER_AT_REST, "position": [0, 0, -0.55],
+             "components": [particles(duration=0.2, startLifetime=0.45, startSpeed=3.0, startSize=0.22,
+                                      startColor="#8e4526", burstCount=8, gravity=1.4, playOnAwake=True)]},
+        ],
+    }
+
+
+SPRITES = {
+    "UI/Game/Crown": """<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">
+  <defs>
+    <linearGradient id="gold" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#fff1a6"/>
+      <stop offset="1" stop-color="#f2a200"/>
+    </linearGradient>
+  </defs>
+  <path d="M8 48 L4 18 L20 30 L32 10 L44 30 L60 18 L56 48 Z" fill="url(#gold)" stroke="#7a4300" stroke-width="3" stroke-linejoin="round"/>
+  <rect x="8" y="50" width="48" height="8" rx="3" fill="url(#gold)" stroke="#7a4300" stroke-width="3"/>
+  <circle cx="32" cy="34" r="5" fill="#ff4f7a" stroke="#7a4300" stroke-width="2"/>
+</svg>
+""",
+    "UI/Game/Coin": """<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">
+  <defs>
+    <linearGradient id="rim" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#fff3a0"/>
+      <stop offset="1" stop-color="#e08a00"/>
+    </linearGradient>
+    <linearGradient id="face" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#ffd84a"/>
+      <stop offset="1" stop-color="#ffb000"/>
+    </linearGradient>
+  </defs>
+  <circle cx="32" cy="32" r="28" fill="url(#rim)" stroke="#7a4300" stroke-width="3"/>
+  <circle cx="32" cy="32" r="19" fill="url(#face)" stroke="#b36b00" stroke-width="2"/>
+  <path d="M32 19 L36 28 L46 29 L38 35 L41 45 L32 39 L23 45 L26 35 L18 29 L28 28 Z" fill="#fff7d6"/>
+</svg>
+""",
+    "UI/Game/ClearBurst": """<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
+  <defs>
+    <radialGradient id="glow" cx="0.5" cy="0.5" r="0.5">
+      <stop offset="0" stop-color="#fffbe0" stop-opacity="1"/>
+      <stop offset="0.55" stop-color="#ffcf3a" stop-opacity="0.85"/>
+      <stop offset="1" stop-color="#ff7a00" stop-opacity="0"/>
+    </radialGradient>
+    <linearGradient id="plate" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#6a4dff"/>
+      <stop offset="1" stop-color="#2b1a8f"/>
+    </linearGradient>
+  </defs>
+  <circle cx="128" cy="128" r="126" fill="url(#glow)"/>
+  <path d="M128 10 L146 92 L228 60 L166 118 L246 150 L160 152 L196 232 L128 174 L60 232 L96 152 L10 150 L90 118 L28 60 L110 92 Z" fill="#ffe36b" stroke="#c46a00" stroke-width="4" stroke-linejoin="round"/>
+  <circle cx="128" cy="130" r="62" fill="url(#plate)" stroke="#fff2b0" stroke-width="6"/>
+</svg>
+""",
+    "UI/Game/LevelRibbon": """<svg xmlns="http://www.w3.org/2000/svg" width="512" height="150" viewBox="0 0 512 150">
+  <defs>
+    <linearGradient id="band" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#ff6fb5"/>
+      <stop offset="1" stop-color="#c2186b"/>
+    </linearGradient>
+  </defs>
+  <path d="M0 40 L60 40 L60 120 L0 120 L24 80 Z" fill="#8e0f4c"/>
+  <path d="M512 40 L452 40 L452 120 L512 120 L488 80 Z" fill="#8e0f4c"/>
+  <rect x="40" y="22" width="432" height="92" rx="14" fill="url(#band)" stroke="#fff0f7" stroke-width="5"/>
+</svg>
+""",
+}
+
+
+# ---- the scene ---------------------------------------------------------------------------------------
+
+def canvas_text(name, position, size, component, active=True):
+    node = {"name": name, "rect": {"size": size}, "position": position, "components": [component]}
+    if not active:
+        node["active"] = False
+    return node
+
+
+def image(name, position, size, sprite, color="#ffffff", raycast=False):
+    return {"name": name, "rect": {"size": size}, "position": position,
+            "components": [{"type": "Image", "sprite": sprite, "color": color, "preserveAspect": True,
+                            "raycastTarget": raycast}]}
+
+
+def panel(name, active):
+    return {"name": name, "active": active, "rect": {"size": [640, 1136]}}
+
+
+def pop_animation(length=0.35, overshoot=1.12):
+    return {"type": "Animation", "clip": "pop", "playAutomatically": True, "clips": [
+        {"name": "pop", "length": length, "scale": [[0, 0.2], [length * 0.7, overshoot], [length, 1]]}]}
+
+
+def canvas_children():
+    return [
+        panel("StartPanel", False),
+        panel("GamePanel", True),
+        panel("ChallengePanel", False),
+        canvas_text("Score", [0, 470, 0], [460, 100],
+                    text("0", 84, "#ffffff", "#ffd66b", "#0a1233", distance=(4, -4))),
+        image("BestIcon", [-282, 532, 0], [44, 44], "UI/Game/Crown"),
+        canvas_text("BestScore", [-120, 530, 0], [280, 48],
+                    text("0", 34, "#fff3b0", "#ffc23a", "#2a1800", alignment="MiddleLeft", distance=(2, -2))),
+        image("CoinIcon", [286, 532, 0], [44, 44], "UI/Game/Coin"),
+        canvas_text("Coin", [150, 530, 0], [220, 48],
+                    text("0", 34, "#fff7cc", "#ffcf3a", "#2a1800", alignment="MiddleRight", distance=(2, -2))),
+        {"name": "greatemploy", "rect": {"size": [640, 1136]}},
+        {"name": "levelUp", "active": False, "rect": {"size": [640, 300]}, "position": [0, 130, 0],
+         "children": [
+             {"name": "content", "rect": {"size": [640, 300]}, "components": [pop_animation()],
+              "children": [
+                  {"name": "sparkle", "rect": {"size": [10, 10]},
+                   "components": [particles(duration=0.3, startLifetime=0.9, startSpeed=420, startSize=12,
+                                            startColor="#ffe066", burstCount=44, gravity=40)]},
+                  image("ribbon", [0, 0, 0], [560, 164], "UI/Game/LevelRibbon"),
+                  canvas_text("title", [0, 10, 0], [520, 90],
+                              text("LEVEL UP!", 68, "#ffffff", "#ffe27a", "#5c0830", distance=(4, -4))),
+                  canvas_text("note", [0, -95, 0], [560, 40],
+                              text("Tougher pieces ahead", 28, "#ffffff", "#cfe0ff", "#0a1233", distance=(2, -2))),
+              ]},
+         ]},
+        {"name": "clearTheScreen", "active": False, "rect": {"size": [640, 640]}, "position": [0, 120, 0],
+         "children": [
+             {"name": "burst", "rect": {"size": [560, 560]},
+              "components": [{"type": "Image", "sprite": "UI/Game/ClearBurst", "color": "#ffffff",
+                              "preserveAspect": True, "raycastTarget": False}],
+              "children": [
+                  canvas_text("title", [0, 150, 0], [600, 90],
+                              text("BOARD CLEAR!", 62, "#ffffff", "#9ff2ff", "#0a1a5c", distance=(4, -4))),
+                  canvas_text("bonus", [0, 4, 0], [300, 90],
+                              text("+1000", 64, "#fffbe0", "#ffc400", "#4a1c00", distance=(4, -4))),
+              ]},
+             {"name": "confettiPink", "rect": {"size": [10, 10]},
+              "components": [particles(duration=0.2, startLifetime=1.2, startSpeed=520, startSize=14,
+                                       startColor="#ff5fd2", burstCount=36, gravity=45, playOnAwake=True)]},
+             {"name": "confettiBlue", "rect": {"size": [10, 10]},
+              "components": [particles(duration=0.2, startLifetime=1.2, startSpeed=460, startSize=12,
+                                       startColor="#35c6ff", burstCount=36, gravity=45, playOnAwake=True)]},
+         ]},
+        {"name": "lihua", "rect": {"size": [640, 1136]},
+         "children": [
+             {"name": "fireworks", "rect": {"size": [10, 10]}, "position": [0, 160, 0],
+              "components": [particles(duration=0.3, startLifetime=1.1, startSpeed=560, startSize=13,
+                                       startColor="#ffd84a", burstCount=70, gravity=42)]},
+         ]},
+    ]
+
+
+BUILDER_VALUES = {
+    "type": "Builder",
+    "zoom": 0.55,
+    "gridall": "Game/gridall",
+    "blockbuilder": "Game/block_shade/blockbuilder",
+    "box": "Game/boxroot/box",
+    "underblockcycle": "Game/underblockcycle",
+    "rotaterbuilder": "Game/block_shade/rotaterbuilder",
+    "shadebuilder": "Game/block_shade/shadebuilder",
+    "block_shade": "Game/block_shade",
+    "cameras": ["Main Camera", "Camera1", "Camera2", "Camera3", "Camera4", "Camera5", "Camera6"],
+    "modetotal": ["Canvas/StartPanel", "Canvas/GamePanel", "Canvas/ChallengePanel"],
+    "nearobj": [],
+    "score": "Canvas/Score",
+    "bestscore": "Canvas/BestScore",
+    "coin": "Canvas/Coin",
+    "greatemploy": "Canvas/greatemploy",
+    "shake": "Game/gridall",
+    "clearTheScreen": "Canvas/clearTheScreen",
+    "lihua": "Canvas/lihua",
+    "levelUp": "Canvas/levelUp",
+    "boardlibrary": "Game/boardlibrary",
+    "boardemploy": "Game/boardemploy",
+}
+
+
+def replace_or_add(children, node, before=None):
+    for i, child in enumerate(children):
+        if child.get("name") == node["name"]:
+            children[i] = node
+            return
+    if before is not None:
+        for i, child in enumerate(children):
+            if child.get("name") == before:
+                children.insert(i, node)
+                return
+    children.append(node)
+
+
+def scene_text():
+    path = os.path.join(ASSETS, "scene", "main.json")
+    with open(path) as f:
+        scene = json.load(f)
+    objects = scene["objects"]
+    game = next(o for o in objects if o["name"] == "Game")
+    components = game.setdefault("components", [])
+    for i, component in enumerate(components):
+        if component.get("type") == "Builder":
+            components[i] = BUILDER_VALUES
+            break
+    else:
+        components.insert(0, BUILDER_VALUES)
+    game_children = game.setdefault("children", [])
+    # The frame is the board's last child (after the ten row holders), so it follows the board when the
+    # tall layout moves it and shakes with it.
+    gridall = next(c for c in game_children if c["name"] == "gridall")
+    frame = next((c for c in game_children if c["name"] == "BoardFrame"), None)
+    if frame is not None:
+        game_children.remove(frame)
+        frame["position"] = [0, 0, 1]
+        # Square corners: a rounded frame this size would bite into the corner cells' margin unevenly.
+        for component in frame.get("components", []):
+            if component.get("type") == "MeshRenderer":
+                component["shape"] = "Quad"
+        gridall.setdefault("children", []).append(frame)
+    replace_or_add(game_children, {"name": "boardlibrary", "active": False})
+    replace_or_add(game_children, {"name": "boardemploy"})
+    # Rounded frames are drawn by the shape named "Rounded".
+    for child in game_children:
+        for component in child.get("components", []):
+            if component.get("shape") == "rounded":
+                component["shape"] = "Rounded"
+        for grandchild in child.get("children", []):
+            for component in grandchild.get("components", []):
+                if component.get("shape") == "rounded":
+                    component["shape"] = "Rounded"
+    canvas = next(o for o in objects if o["name"] == "Canvas")
+    children = canvas.setdefault("children", [])
+    ours = canvas_children()
+    names = {node["name"] for node in ours}
+    kept = [child for child in children if child.get("name") not in names]
+    canvas["children"] = ours + kept
+    return path, json.dumps(scene, indent=2) + "\n"
+
+
+def outputs():
+    files = {}
+    for word in WORDS:
+        files[os.path.join(ASSETS, "prefabs", "Great", word + ".json")] = word_popup(word)
+    for streak in STREAK_COLOURS:
+        files[os.path.join(ASSETS, "prefabs", "Streak", "Streak%d.json" % streak)] = streak_popup(streak)
+    for bonus in BONUSES:
+        files[os.path.join(ASSETS, "prefabs", "Score", "%d.json" % bonus)] = points_popup(bonus)
+    files[os.path.join(ASSETS, "effects", "block_block.json")] = lock_break_effect()
+    texts = {path: json.dumps(data, indent=2) + "\n" for path, data in files.items()}
+    for sprite, svg in SPRITES.items():
+        texts[os.path.join(ASSETS, "sprites", sprite + ".svg")] = svg
+    path, scene = scene_text()
+    texts[path] = scene
+    return texts
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--check", action="store_true", help="compare instead of writing")
+    args = parser.parse_args()
+    differing = []
+    for path, content in outputs().items():
+        old = None
+        if os.path.exists(path):
+            with open(path) as f:
+                old = f.read()
+        if old == content:
+            continue
+        if args.check:
+            differing.append(os.path.relpath(path, ROOT))
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path + ".tmp", "w") as f:
+            f.write(content)
+        os.replace(path + ".tmp", path)
+    if differing:
+        print("out of date: " + ", ".join(differing), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
