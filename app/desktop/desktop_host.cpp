@@ -187,21 +187,7 @@ int RunDesktop(CommandLine line, const std::string& programPath) {
         replay->ApplySettings(line.session);
     }
     std::vector<ScriptCommand> commands;
-    if (!line.script.empty()) {
-        std::ifstream in(line.script);
-        if (!in) {
-            std::cerr << "brevora: cannot read the script '" << line.script << "'\n";
-            return 2;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::vector<ScriptError> errors;
-        commands = ParseScript(text.str(), errors);
-        if (!errors.empty()) {
-            for (auto& e : errors) std::cerr << line.script << ":" << e.line << ": " << e.message << "\n";
-            return 2;
-        }
-    }
+    if (!line.script.empty() && !LoadScript(line.script, commands, std::cerr)) return 2;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::cerr << "brevora: no display available (" << SDL_GetError()
                   << "); run it under a virtual display with `xvfb-run make run`, or without a window with --headless\n";

@@ -19,23 +19,6 @@ bool HeadlessHost::Screenshot(const std::string& file) {
     return engine::SaveOffscreenScreenshot(session().world(), file, engine::Screen::width(), engine::Screen::height());
 }
 
-namespace {
-
-bool ReadScript(const std::string& source, std::string& text) {
-    if (source == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
-    }
-    std::ifstream in(source);
-    if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return true;
-}
-
-}  // namespace
-
 int RunHeadless(CommandLine line, const std::string& programPath) {
     std::unique_ptr<InputReplay> replay;
     if (!line.replay.empty()) {
@@ -45,19 +28,7 @@ int RunHeadless(CommandLine line, const std::string& programPath) {
     }
     // A script is checked whole before anything runs.
     std::vector<ScriptCommand> commands;
-    if (!line.script.empty()) {
-        std::string text;
-        if (!ReadScript(line.script, text)) {
-            std::cerr << "brevora: cannot read the script '" << line.script << "'\n";
-            return 2;
-        }
-        std::vector<ScriptError> errors;
-        commands = ParseScript(text, errors);
-        if (!errors.empty()) {
-            for (auto& e : errors) std::cerr << line.script << ":" << e.line << ": " << e.message << "\n";
-            return 2;
-        }
-    }
+    if (!line.script.empty() && !LoadScript(line.script, commands, std::cerr)) return 2;
     line.session.assetsDir = FindAssetsFolder(line.session.assetsDir, programPath);
     Session session(line.session);
     if (!session.Start()) return 1;

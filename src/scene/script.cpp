@@ -1,6 +1,9 @@
 #include "scene/script.h"
 
 #include <cmath>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -164,6 +167,24 @@ std::vector<ScriptCommand> ParseScript(const std::string& text, std::vector<Scri
         commands.push_back(std::move(command));
     }
     return commands;
+}
+
+bool LoadScript(const std::string& source, std::vector<ScriptCommand>& commands, std::ostream& err) {
+    std::string text;
+    if (source == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream in(source);
+        if (!in) {
+            err << "brevora: cannot read the script '" << source << "'\n";
+            return false;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<ScriptError> errors;
+    commands = ParseScript(text, errors);
+    for (const auto& e : errors) err << source << ":" << e.line << ": " << e.message << "\n";
+    return errors.empty();
 }
 
 Vector2 ScriptRunner::CanvasToScreen(float x, float y) {

@@ -26,6 +26,10 @@ struct ScriptError {
 // Parses and checks every line before anything runs. Errors name their line.
 std::vector<ScriptCommand> ParseScript(const std::string& text, std::vector<ScriptError>& errors);
 
+// Reads a script file ("-": standard input) and parses it; false after writing each problem, with its
+// line, to err.
+bool LoadScript(const std::string& source, std::vector<ScriptCommand>& commands, std::ostream& err);
+
 // A game-side handler for "drag SLOT ROW COL": moves the pointer with real events through the host.
 // Returns an error message, or nothing on success.
 using DragHandler = std::function<std::optional<std::string>(Host&, const std::string& slot, int row, int col)>;
