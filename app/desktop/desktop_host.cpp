@@ -2,16 +2,14 @@
 
 #include <SDL.h>
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/screen.h"
 #include "platform/ui.h"
 #include "scene/host_base.h"
-#include "scene/script.h"
+#include "scene/run_inputs.h"
 
 namespace brevora {
 
@@ -180,14 +178,8 @@ private:
 }  // namespace
 
 int RunDesktop(CommandLine line, const std::string& programPath) {
-    std::unique_ptr<InputReplay> replay;
-    if (!line.replay.empty()) {
-        replay = std::make_unique<InputReplay>();
-        if (!replay->Load(line.replay)) return 2;
-        replay->ApplySettings(line.session);
-    }
-    std::vector<ScriptCommand> commands;
-    if (!line.script.empty() && !LoadScript(line.script, commands, std::cerr)) return 2;
+    RunInputs inputs;
+    if (!LoadRunInputs(line, inputs, std::cerr)) return 2;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::cerr << "brevora: no display available (" << SDL_GetError()
                   << "); run it under a virtual display with `xvfb-run make run`, or without a window with --headless\n";
@@ -233,21 +225,10 @@ int RunDesktop(CommandLine line, const std::string& programPath) {
         } else {
             DesktopHost host(session, window, sdlRenderer);
             if (!line.record.empty() && !host.StartRecording(line.record)) status = 1;
-            if (replay) {
-                const auto end = replay->endFrame();
+            if (status == 0) {
+                // Replays and scripts step with the fixed step, as headless runs do.
                 host.SetFixedStep(true);
-                host.StartReplay(std::move(replay));
-                while (status == 0 && session.frame() < end && !session.quitRequested()) host.RunFrame();
-                host.SetFixedStep(false);
-            }
-            if (status == 0 && !commands.empty()) {
-                host.SetFixedStep(true);
-                ScriptRunner runner(host, std::cout);
-                ScriptError error;
-                if (!runner.Run(commands, error)) {
-                    std::cerr << line.script << ":" << error.line << ": " << error.message << "\n";
-                    status = 2;
-                }
+                status = PlayRunInputs(host, inputs, line, std::cout, std::cerr);
                 host.SetFixedStep(false);
             }
             while (status == 0 && !session.quitRequested() && !host.closed()) host.RunFrame();

@@ -1,6 +1,7 @@
 #include "platform/device.h"
 
 #include "platform/event_log.h"
+#include "platform/screen.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -30,8 +31,6 @@ struct DeviceState {
     std::string id;
     std::filesystem::path idFolder;
     std::optional<bool> networkOverride;
-    int screenWidth = 640;
-    int screenHeight = 1136;
     std::vector<DeviceEvent> events;
     std::function<bool(const std::string&)> opener;
 };
@@ -194,14 +193,11 @@ std::string Device::RegionName() {
     return "US";
 }
 
-void Device::SetScreenSize(int width, int height) {
-    State().screenWidth = width;
-    State().screenHeight = height;
-}
-
-int Device::ScreenWidth() { return State().screenWidth; }
-int Device::ScreenHeight() { return State().screenHeight; }
-bool Device::IsPortrait() { return State().screenHeight >= State().screenWidth; }
+// The screen is the engine's one screen; the device only reports it.
+void Device::SetScreenSize(int width, int height) { Screen::SetSize(width, height); }
+int Device::ScreenWidth() { return Screen::width(); }
+int Device::ScreenHeight() { return Screen::height(); }
+bool Device::IsPortrait() { return Screen::IsPortrait(); }
 
 void Device::Vibrate(int milliseconds) {
     const int length = milliseconds < 0 ? 0 : milliseconds;

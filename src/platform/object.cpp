@@ -68,24 +68,23 @@ Transform* Transform::GetChild(int index) const {
     return &children_[static_cast<std::size_t>(index)]->transform();
 }
 
+std::vector<std::unique_ptr<GameObject>>* Transform::Siblings() const {
+    if (parent_) return &parent_->children_;
+    if (World* world = gameObject_.world()) return &world->roots_;
+    return nullptr;
+}
+
 int Transform::GetSiblingIndex() const {
-    if (!parent_) {
-        if (auto* world = gameObject_.world()) {
-            auto& roots = world->roots();
-            for (std::size_t i = 0; i < roots.size(); ++i)
-                if (roots[i].get() == &gameObject_) return static_cast<int>(i);
-        }
-        return 0;
-    }
-    auto& siblings = parent_->children_;
-    for (std::size_t i = 0; i < siblings.size(); ++i)
-        if (siblings[i].get() == &gameObject_) return static_cast<int>(i);
+    if (auto* siblings = Siblings())
+        for (std::size_t i = 0; i < siblings->size(); ++i)
+            if ((*siblings)[i].get() == &gameObject_) return static_cast<int>(i);
     return 0;
 }
 
 void Transform::SetSiblingIndex(int index) {
-    if (!parent_) return;
-    auto& siblings = parent_->children_;
+    auto* list = Siblings();
+    if (!list) return;
+    auto& siblings = *list;
     const int from = GetSiblingIndex();
     auto self = std::move(siblings[static_cast<std::size_t>(from)]);
     siblings.erase(siblings.begin() + from);
@@ -114,24 +113,14 @@ Transform* Transform::Find(std::string_view path) const {
 
 std::unique_ptr<GameObject> Transform::Detach() {
     std::unique_ptr<GameObject> self;
-    if (parent_) {
-        auto& siblings = parent_->children_;
-        for (auto it = siblings.begin(); it != siblings.end(); ++it)
-            if (it->get() == &gameObject_) {
-                self = std::move(*it);
-                siblings.erase(it);
-                break;
-            }
-        parent_ = nullptr;
-    } else if (auto* world = gameObject_.world()) {
-        auto& roots = world->roots_;
-        for (auto it = roots.begin(); it != roots.end(); ++it)
-            if (it->get() == &gameObject_) {
-                self = std::move(*it);
-                roots.erase(it);
-                break;
-            }
+    if (auto* siblings = Siblings()) {
+        auto it = std::find_if(siblings->begin(), siblings->end(), [&](auto& o) { return o.get() == &gameObject_; });
+        if (it != siblings->end()) {
+            self = std::move(*it);
+            siblings->erase(it);
+        }
     }
+    parent_ = nullptr;
     return self;
 }
 

@@ -66,6 +66,8 @@ private:
     friend class GameObject;
     friend class World;
     std::unique_ptr<GameObject> Detach();
+    // The list this object is kept in: its parent's children, or its world's roots (null for a free object).
+    std::vector<std::unique_ptr<GameObject>>* Siblings() const;
 
     GameObject& gameObject_;
     Transform* parent_ = nullptr;

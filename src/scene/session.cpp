@@ -74,7 +74,6 @@ bool Session::Start() {
     Device::SetNetworkOverride(options_.network);
     Http::SetNetworkEnabled(options_.network.value_or(true));
     Screen::SetSize(options_.screenWidth, options_.screenHeight);
-    Device::SetScreenSize(options_.screenWidth, options_.screenHeight);
 
     if (options_.memoryPrefs) {
         Prefs::Install(std::make_unique<MemoryPrefs>());

@@ -1,20 +1,9 @@
 #!/usr/bin/env bash
 # Drags the piece of tray slot 0 onto the board in the real window with the mouse, closes the window and
 # checks through the state written at quit that the piece was laid.
-set -euo pipefail
-# No sound card on a test machine; no window manager either, so focus follows the pointer.
-export SDL_AUDIODRIVER=dummy
-# The software renderer keeps GPU driver libraries (and what they keep until exit) out of the
-# sanitizer build; the session bus's own allocations are listed in lsan.supp.
-export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 brevora=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$brevora" --data-dir "$work/data" --seed 7 --date 2026-12-23 --window 450x800 --dump-state "$work/state.json" &
-pid=$!
-window=$(timeout 30 xdotool search --sync --name '^Brevora$' | head -n 1)
-xdotool mousemove --window "$window" 20 20
+source "$(dirname "$0")/window_common.sh"
+start_window --window 450x800 --dump-state "$work/state.json"
 # Let the first tray slide in (0.3 s of game time).
 sleep 1
 # Window pixels of a 450 x 800 window: slot 0 sits at the lower left, the board above.
@@ -26,9 +15,7 @@ done
 sleep 0.3
 xdotool mouseup 1
 sleep 1
-xdotool key --clearmodifiers ctrl+q
-timeout 30 tail --pid=$pid -f /dev/null
-wait $pid
+close_window
 python3 - "$work/state.json" <<'PY'
 import json, sys
 state = json.load(open(sys.argv[1]))

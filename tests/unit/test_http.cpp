@@ -24,6 +24,7 @@
 
 #include "platform/log.h"
 #include "platform/main_queue.h"
+#include "net_support.h"
 
 extern char** environ;
 
@@ -31,22 +32,12 @@ namespace engine {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::DrainUntil;
+using test_support::RefusingPort;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-// Drains the queue, as a host's frames would, until done() holds or the limit passes.
-template <typename Done>
-bool DrainUntil(Done done, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        MainQueue::Drain();
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-}
 
 // What one callback saw, and on which thread.
 struct Outcome {
@@ -60,31 +51,6 @@ struct Outcome {
         };
     }
     bool Arrived() const { return response.has_value(); }
-};
-
-// A port with a socket bound to it but not listening: connecting is refused, and nothing else can take
-// the port while the test runs.
-class RefusingPort {
-public:
-    RefusingPort() {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port_ = ntohs(address.sin_port);
-        }
-    }
-    ~RefusingPort() {
-        if (socket_ >= 0) ::close(socket_);
-    }
-    int port() const { return port_; }
-
-private:
-    int socket_ = -1;
-    int port_ = 0;
 };
 
 class HttpTest : public ::testing::Test {

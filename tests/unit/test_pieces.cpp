@@ -20,6 +20,7 @@
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/world.h"
+#include "piece_shapes.h"
 
 namespace {
 
@@ -27,38 +28,8 @@ using engine::GameObject;
 using engine::Resources;
 using engine::Transform;
 
-// Until the renderer is registered by the engine, a stand-in keeps the loader quiet about it.
-class RendererStandIn : public engine::Behaviour<RendererStandIn> {
-public:
-    static constexpr const char* kTypeName = "MeshRenderer";
-};
+using piece_shapes::kShapes;
 
-const std::map<int, std::string> kShapes = {
-    {1, "#"},           {2, "##"},          {3, "#/#"},          {4, "###"},         {5, "#/#/#"},
-    {6, "##/#."},       {7, "##/.#"},       {8, ".#/##"},        {9, "#./##"},       {10, "###/###"},
-    {11, "##/##/##"},   {12, "##/##"},      {13, "####"},        {14, "#/#/#/#"},    {15, ".#./###"},
-    {16, "#./##/#."},   {17, "###/.#."},    {18, ".#/##/.#"},    {19, "###/#../#.."}, {20, "###/..#/..#"},
-    {21, "..#/..#/###"}, {22, "#../#../###"}, {23, "#####"},     {24, "#/#/#/#/#"},  {25, "###/###/###"},
-    {26, ".##/##."},    {27, "##./.##"},    {28, "#./##/.#"},    {29, ".#/##/#."},   {30, ".#./###/.#."},
-    {31, "#.#/###"},    {32, "###/.#./.#."}, {33, "#./.#"},      {34, "#../.#./..#"}};
-
-std::vector<rules::CellOffset> ShapeOffsets(const std::string& shape) {
-    std::vector<rules::CellOffset> cells;
-    int row = 0;
-    int col = 0;
-    for (char ch : shape) {
-        if (ch == '/') {
-            ++row;
-            col = 0;
-            continue;
-        }
-        if (ch == '#') cells.push_back({col, -row});
-        ++col;
-    }
-    const rules::CellOffset first = cells.front();
-    for (auto& c : cells) c = {c.x - first.x, c.y - first.y};
-    return cells;
-}
 
 // Cell centres relative to the root, read from the loaded tree.
 std::vector<std::pair<float, float>> CellPositions(const GameObject& piece) {
@@ -109,7 +80,6 @@ class PieceTemplates : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::RegisterEngineComponents();
-        if (!engine::ComponentRegistry::Has("MeshRenderer")) engine::ComponentRegistry::Register<RendererStandIn>();
         RegisterBoardComponents();
         Resources::SetRoot(BREVORA_SOURCE_DIR "/assets");
         token_ = engine::Log::Subscribe([this](const engine::LogMessage& m) {
@@ -165,7 +135,7 @@ TEST_F(PieceTemplates, EveryTemplateLoadsWithItsLayout) {
 
 TEST_F(PieceTemplates, CellOffsetsMatchTheShapes) {
     for (const auto& [number, shape] : kShapes)
-        EXPECT_EQ(MeasuredOffsets(Piece(number)), ShapeOffsets(shape)) << "piece " << number;
+        EXPECT_EQ(MeasuredOffsets(Piece(number)), piece_shapes::Offsets(shape)) << "piece " << number;
 }
 
 TEST_F(PieceTemplates, RootSitsAtTheCentreOfTheBox) {

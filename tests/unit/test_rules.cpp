@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/rules.h"
+#include "piece_shapes.h"
 
 namespace rules {
 namespace {
@@ -24,32 +25,9 @@ Board Filled(int code = 1) {
     return board;
 }
 
-// Cell offsets from cell 0 of a shape drawn top row first, '#' a cell, cells in reading order.
-std::vector<CellOffset> Offsets(const std::string& shape) {
-    std::vector<CellOffset> cells;
-    int row = 0;
-    int col = 0;
-    for (char ch : shape) {
-        if (ch == '/') {
-            ++row;
-            col = 0;
-            continue;
-        }
-        if (ch == '#') cells.push_back({col, -row});
-        ++col;
-    }
-    for (std::size_t i = cells.size(); i-- > 0;) cells[i] = {cells[i].x - cells[0].x, cells[i].y - cells[0].y};
-    return cells;
-}
+using piece_shapes::kShapes;
 
-const std::map<int, std::string> kShapes = {
-    {1, "#"},           {2, "##"},          {3, "#/#"},          {4, "###"},         {5, "#/#/#"},
-    {6, "##/#."},       {7, "##/.#"},       {8, ".#/##"},        {9, "#./##"},       {10, "###/###"},
-    {11, "##/##/##"},   {12, "##/##"},      {13, "####"},        {14, "#/#/#/#"},    {15, ".#./###"},
-    {16, "#./##/#."},   {17, "###/.#."},    {18, ".#/##/.#"},    {19, "###/#../#.."}, {20, "###/..#/..#"},
-    {21, "..#/..#/###"}, {22, "#../#../###"}, {23, "#####"},     {24, "#/#/#/#/#"},  {25, "###/###/###"},
-    {26, ".##/##."},    {27, "##./.##"},    {28, "#./##/.#"},    {29, ".#/##/#."},   {30, ".#./###/.#."},
-    {31, "#.#/###"},    {32, "###/.#./.#."}, {33, "#./.#"},      {34, "#../.#./..#"}};
+using piece_shapes::Offsets;
 
 class TemplateTable {
 public:

@@ -28,6 +28,7 @@
 #include "platform/http.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
+#include "net_support.h"
 
 extern char** environ;
 
@@ -35,22 +36,12 @@ namespace engine {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::DrainUntil;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 namespace fs = std::filesystem;
-
-template <typename Done>
-bool DrainUntil(Done done, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        MainQueue::Drain();
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-}
 
 // Runs argv as a child process; its standard output comes back through outputFd when asked for.
 pid_t Spawn(const std::vector<std::string>& arguments, int* outputFd) {
@@ -156,19 +147,6 @@ private:
     fs::path folder_;
 };
 
-int RefusingPort(int& socketFd) {
-    socketFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (socketFd < 0 || ::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return 0;
-    }
-    return ntohs(address.sin_port);
-}
-
 class SmtpTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -186,7 +164,6 @@ protected:
         Smtp::SetObserver({});
         MainQueue::Clear();
         Log::Unsubscribe(logToken_);
-        if (refusingSocket_ >= 0) ::close(refusingSocket_);
     }
 
     void StartSink() {
@@ -219,13 +196,13 @@ protected:
         return logLines_;
     }
 
-    int RefusedPort() { return RefusingPort(refusingSocket_); }
+    int RefusedPort() { return refusing_.port(); }
 
     MailSink sink_;
     std::mutex mutex_;
     std::vector<std::string> logLines_;
     int logToken_ = 0;
-    int refusingSocket_ = -1;
+    test_support::RefusingPort refusing_;
 };
 
 std::vector<std::string> HeaderNames(const nlohmann::json& mail) {
