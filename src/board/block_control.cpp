@@ -14,22 +14,10 @@
 using engine::GameObject;
 using engine::Prefs;
 
-namespace {
-
-// A piece's cells are the children of its child 0.
-engine::Transform* CellsOf(GameObject* piece) {
+engine::Transform* BlockControl::CellsOf(GameObject* piece) {
     if (!piece || piece->transform().childCount() == 0) return nullptr;
     return piece->transform().GetChild(0);
 }
-
-void SetLook(GameObject* cell, engine::Material* body, engine::Material* top) {
-    if (auto* renderer = cell->GetComponent<engine::MeshRenderer>()) renderer->material = body;
-    if (cell->transform().childCount() == 0) return;
-    if (auto* renderer = cell->transform().GetChild(0)->gameObject().GetComponent<engine::MeshRenderer>())
-        renderer->material = top;
-}
-
-}  // namespace
 
 void BlockControl::Awake() { Instance = this; }
 
@@ -88,13 +76,11 @@ void BlockControl::ColorChange(GameObject* piece) {
     auto* prop = piece ? piece->GetComponent<BlockProp>() : nullptr;
     engine::Transform* cells = CellsOf(piece);
     if (!prop || !cells || !Builder::Instance) return;
-    Builder& builder = *Builder::Instance;
-    const char* normal = prop->isusable ? "UnderBlock" : "UnderBlockGray";
-    const char* star = prop->isusable ? "Star" : "StarGray";
-    for (int i = 0; i < cells->childCount(); ++i) {
-        const std::string name = prop->isstar && i == prop->starpos ? star : normal;
-        SetLook(&cells->GetChild(i)->gameObject(), builder.Material(name), builder.Material(name + " 1"));
-    }
+    const Builder::Looks& looks = Builder::Instance->looks();
+    const Builder::Look normal = prop->isusable ? looks.underBlock : looks.gray;
+    const Builder::Look star = prop->isusable ? looks.star : looks.starGray;
+    for (int i = 0; i < cells->childCount(); ++i)
+        Builder::SetLook(&cells->GetChild(i)->gameObject(), prop->isstar && i == prop->starpos ? star : normal);
 }
 
 void BlockControl::DetectionResidue() {

@@ -90,6 +90,8 @@ public:
 
     // The root of a piece, each of its cells and each cell's top face.
     static void SetPieceLayer(engine::GameObject* piece, int layer);
+    // A piece's cells are the children of its child 0 (null when it has none).
+    static engine::Transform* CellsOf(engine::GameObject* piece);
 
 private:
     // Distance from the piece's cell 0 to the centre of board cell (column, row).

@@ -25,18 +25,13 @@ using engine::Wait;
 
 namespace {
 
-engine::Transform* CellsOf(GameObject* piece) {
-    if (!piece || piece->transform().childCount() == 0) return nullptr;
-    return piece->transform().GetChild(0);
-}
-
 int CellCount(GameObject* piece) {
-    engine::Transform* cells = CellsOf(piece);
+    engine::Transform* cells = BlockControl::CellsOf(piece);
     return cells ? cells->childCount() : 0;
 }
 
 Vector3 AnchorPosition(GameObject* piece) {
-    engine::Transform* cells = CellsOf(piece);
+    engine::Transform* cells = BlockControl::CellsOf(piece);
     if (!cells || cells->childCount() == 0) return piece->transform().position();
     return cells->GetChild(0)->position();
 }
@@ -64,14 +59,6 @@ GameObject* SlotIcon(const Builder& builder, const GameObject* piece) {
         if (holder->gameObject().name() == slot && holder->childCount() > 0) return &holder->GetChild(0)->gameObject();
     }
     return nullptr;
-}
-
-void SetLook(GameObject* body, engine::Material* bodyMaterial, engine::Material* topMaterial) {
-    if (!body) return;
-    if (auto* renderer = body->GetComponent<engine::MeshRenderer>()) renderer->material = bodyMaterial;
-    if (body->transform().childCount() == 0) return;
-    if (auto* renderer = body->transform().GetChild(0)->gameObject().GetComponent<engine::MeshRenderer>())
-        renderer->material = topMaterial;
 }
 
 }  // namespace
@@ -399,8 +386,7 @@ Sequence BlockControl::Adsorb() {
     for (int i = 0; cells && i < cells->childCount(); ++i) {
         cells->GetChild(i)->SetLocalRotation(engine::Quaternion::identity());
         const bool star = endless && prop->isstar && i == prop->starpos;
-        SetLook(&cells->GetChild(i)->gameObject(), builder.Material(star ? "Star" : "UnderBlock"),
-                builder.Material(star ? "Star 1" : "UnderBlock 1"));
+        Builder::SetLook(&cells->GetChild(i)->gameObject(), star ? builder.looks().star : builder.looks().underBlock);
     }
     piece->transform().SetParent(&builder.underblockcycle->transform(), true);
     // 4.
@@ -417,7 +403,7 @@ Sequence BlockControl::Adsorb() {
         block.SetActive(true);
         const bool star = static_cast<int>(i) == prop->starpos;
         GameObject* body = block.transform().childCount() > 0 ? &block.transform().GetChild(0)->gameObject() : nullptr;
-        SetLook(body, builder.Material(star ? "Star" : "UnderBlock"), builder.Material(star ? "Star 1" : "UnderBlock 1"));
+        Builder::SetLook(body, star ? builder.looks().star : builder.looks().underBlock);
         Grid* grid = builder.gridstate[c.y][c.x];
         grid->isstar = star;
         grid->gridblockdata = 1;

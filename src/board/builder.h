@@ -174,7 +174,7 @@ public:
         engine::Material* top = nullptr;
     };
     struct Looks {
-        Look underBlock, star, light, lightStar, targetFlower, lightFlower;
+        Look underBlock, star, gray, starGray, light, lightStar, targetFlower, lightFlower;
         Look lock, doubleLock, lightLock, lightDoubleLock;
     };
     const Looks& looks() const { return looks_; }

@@ -22,6 +22,7 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 
+using engine::ChildAt;
 using engine::GameObject;
 using engine::Prefs;
 using engine::Tween;
@@ -51,11 +52,6 @@ LineBonus BonusFor(int lines) {
 
 GameObject* BlockVisual(GameObject* cell) {
     return cell && cell->transform().childCount() > 1 ? &cell->transform().GetChild(1)->gameObject() : nullptr;
-}
-
-GameObject* ChildAt(GameObject* object, int index) {
-    return object && object->transform().childCount() > index ? &object->transform().GetChild(index)->gameObject()
-                                                              : nullptr;
 }
 
 // The lock overlay is the block visual's third child when the cell has one.

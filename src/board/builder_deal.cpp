@@ -15,6 +15,7 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 
+using engine::ChildAt;
 using engine::GameObject;
 using engine::Log;
 using engine::Prefs;
@@ -29,11 +30,6 @@ constexpr int kEndlessSlots = 3;
 constexpr float kSlideFrom = -14.0f;
 constexpr float kSlideTo = -4.0f;
 constexpr float kSlotSpacing = 2.5f;
-
-GameObject* ChildAt(GameObject* object, int index) {
-    return object && object->transform().childCount() > index ? &object->transform().GetChild(index)->gameObject()
-                                                              : nullptr;
-}
 
 GameObject* NamedChild(GameObject* object, const char* name) {
     if (!object) return nullptr;

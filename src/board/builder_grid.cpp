@@ -152,6 +152,8 @@ void Builder::FindLooks() {
     auto look = [this](const std::string& name) { return Look{Material(name), Material(name + " 1")}; };
     looks_.underBlock = look("UnderBlock");
     looks_.star = look("Star");
+    looks_.gray = look("UnderBlockGray");
+    looks_.starGray = look("StarGray");
     looks_.light = look("Light");
     looks_.lightStar = look("LightStar");
     looks_.targetFlower = look("TargetFlower");

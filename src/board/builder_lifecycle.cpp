@@ -25,24 +25,6 @@ using engine::Vector3;
 
 namespace {
 
-// Where the board's own objects are when the scene names no other place.
-const std::map<std::string, std::vector<std::string>>& DefaultPaths() {
-    static const std::map<std::string, std::vector<std::string>> paths = {
-        {"gridall", {"Game/gridall"}},
-        {"blockbuilder", {"Game/block_shade/blockbuilder"}},
-        {"box", {"Game/boxroot/box"}},
-        {"underblockcycle", {"Game/underblockcycle"}},
-        {"rotaterbuilder", {"Game/block_shade/rotaterbuilder"}},
-        {"shadebuilder", {"Game/block_shade/shadebuilder"}},
-        {"block_shade", {"Game/block_shade"}},
-        {"cameras", {"Main Camera", "Camera1", "Camera2", "Camera3", "Camera4", "Camera5", "Camera6"}},
-        {"score", {"Canvas/Score"}},
-        {"bestscore", {"Canvas/BestScore"}},
-        {"coin", {"Canvas/Coin"}},
-    };
-    return paths;
-}
-
 bool TallScreen() { return engine::Screen::height() >= 2 * engine::Screen::width(); }
 
 void SetLocal(GameObject* object, Vector3 p) {
@@ -104,16 +86,11 @@ GameObject* Builder::FindPath(const std::string& key) const {
 
 std::vector<GameObject*> Builder::FindPaths(const std::string& key) const {
     std::vector<GameObject*> found;
+    // The scene is the one place that says where the board's objects are.
     auto given = paths_.find(key);
-    const std::vector<std::string>* paths = nullptr;
-    if (given != paths_.end()) {
-        paths = &given->second;
-    } else if (auto fallback = DefaultPaths().find(key); fallback != DefaultPaths().end()) {
-        paths = &fallback->second;
-    }
-    if (!paths) return found;
+    if (given == paths_.end()) return found;
     engine::World* world = gameObject().world();
-    for (const std::string& path : *paths) {
+    for (const std::string& path : given->second) {
         GameObject* object = path.empty() || !world ? nullptr : world->Find(path);
         if (!object && !path.empty()) Log::Warning("Builder: no object at '" + path + "' for " + key);
         found.push_back(object);

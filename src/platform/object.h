@@ -225,6 +225,13 @@ template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool incl
     return found;
 }
 
+// Child index of object, or null (quietly) when the object or that child is missing: for layouts where a
+// child is optional.
+inline GameObject* ChildAt(const GameObject* object, int index) {
+    if (!object || index < 0 || index >= object->transform().childCount()) return nullptr;
+    return object->transform().children()[static_cast<std::size_t>(index)].get();
+}
+
 // Deep copy of a template (or of a live object) under parent; the copy is named name + "(Clone)".
 GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false);
 GameObject* Instantiate(const GameObject& original, Vector3 position, Transform* parent);
