@@ -164,8 +164,6 @@ public:
     // The star bar as stored: its first "LastBarStar" stars and its fill.
     void StarInitialAdaptive();
 
-    // True while a popup, the clear-board panel, the level-up display or the score counter runs.
-    bool Busy() const;
     int ScoreValue() const;  // the stored score of scoretext
 
     // The body and top materials of one block look ("Star" and "Star 1").
@@ -200,16 +198,14 @@ private:
     void ShowClearedCode(engine::GameObject* cell);
     void LightBlock(engine::GameObject* cell);
     void RestoreBlock(engine::GameObject* cell);
-    engine::SequenceHandle Track(engine::Sequence sequence);
     void HidePopups();
     engine::Vector3 PopupPosition() const;
     void DeveloperKeys();
 
     std::map<std::string, std::vector<std::string>> paths_;  // scene value -> object paths
-    std::map<int, std::vector<rules::CellOffset>> templateOffsets_;
+    std::map<int, std::span<const rules::CellOffset>> templateOffsets_;  // views of offsetsByTemplate_
     std::map<const engine::GameObject*, std::vector<rules::CellOffset>> offsetsByTemplate_;
     std::vector<rules::CellOffset> previewCells_;  // the covered cells of the last preview
     Looks looks_;
-    std::vector<engine::SequenceHandle> tracked_;  // sequences that make the board busy
     std::vector<int> pieceLit_;                    // scratch of the preview: piece cells to light
 };

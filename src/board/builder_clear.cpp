@@ -102,7 +102,7 @@ void Builder::DicIndexes(const std::vector<rules::CellOffset>& cells, int count,
         return;
     }
     ExitPreviewRemoveEffect();
-    Track(RemoveEffect(count));
+    StartSequence(RemoveEffect(count));
 }
 
 void Builder::LightBlock(GameObject* cell) {
@@ -204,7 +204,7 @@ engine::Sequence Builder::RemoveEffect(int count) {
     removescore += static_cast<int>(removejump.size());
     const int lines = removescore;
     const int lastBarStar = Prefs::GetInt("LastBarStar");
-    Track(AddScore(lines, count));
+    StartSequence(AddScore(lines, count));
     const std::vector<GameObject*> cleared = removeobjs;
     for (GameObject* cell : cleared) {
         Grid* grid = cell->GetComponent<Grid>();
@@ -260,7 +260,7 @@ engine::Sequence Builder::AddScore(int lines, int count) {
 
     if (lines >= 1 && lines <= 6) {
         const LineBonus bonus = BonusFor(lines);
-        Track(Great(bonus.bonus, bonus.word));
+        StartSequence(Great(bonus.bonus, bonus.word));
         if (IsEndless(mode)) {
             if (lines >= 3) PlayRecords::Send("Eliminate3LinesNum");
             if (lines >= 4) PlayRecords::Send("Eliminate4LinesNum");
@@ -282,7 +282,7 @@ engine::Sequence Builder::AddScore(int lines, int count) {
         Prefs::SetInt(key, 1);
         break;
     }
-    Track(AddScoreBounce());
+    StartSequence(AddScoreBounce());
     if (mode == Mode::Calendar) Calendar::TargetTest();
     ClearTheScreen();
 }
@@ -389,7 +389,7 @@ void Builder::ClearTheScreen() {
             AudioManager::PlaySFX("box_Clear");
             Prefs::SetInt(scoretext, ScoreValue() + kClearBoardBonus);
             isClear = true;
-            Track(ShowScoreLater());
+            StartSequence(ShowScoreLater());
         }
     }
     if (mode != Mode::Normal) return;
@@ -407,7 +407,7 @@ engine::Sequence Builder::ShowScoreLater() {
     if (score) score->text = std::to_string(ScoreValue());
 }
 
-void Builder::ClearTheScreenPanel(std::function<void(bool)> followUp) { Track(ClearTheScreenPanel2(std::move(followUp))); }
+void Builder::ClearTheScreenPanel(std::function<void(bool)> followUp) { StartSequence(ClearTheScreenPanel2(std::move(followUp))); }
 
 engine::Sequence Builder::ClearTheScreenPanel2(std::function<void(bool)> followUp) {
     if (!isClear) {

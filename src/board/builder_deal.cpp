@@ -91,7 +91,7 @@ void Builder::BlockBuilder() {
     for (int attempt = 0; attempt < kMaxChoices && !accepted; ++attempt) accepted = ChooseFill();
     if (!accepted) Log::Warning("Builder: no fill fits the board; dealing the last one chosen");
     if (Prefs::GetInt("Refresh") > 0) Prefs::SetInt("Refresh", Prefs::GetInt("Refresh") - 1);
-    Track(BlockGenerate());
+    StartSequence(BlockGenerate());
 }
 
 bool Builder::ChooseFill() {
@@ -303,7 +303,7 @@ void Builder::LevelUp() {
     if (levelUp) levelUp->SetActive(true);
     PlayParticles(ChildAt(lihua, 0));
     PlayParticles(ChildAt(ChildAt(levelUp, 0), 0));
-    Track(LevelUpDisplay());
+    StartSequence(LevelUpDisplay());
 }
 
 engine::Sequence Builder::LevelUpDisplay() {

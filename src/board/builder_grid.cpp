@@ -118,11 +118,9 @@ void Builder::RelativePos(GameObject* piece) {
 }
 
 std::span<const rules::CellOffset> Builder::TemplateOffsets(int index) {
+    // By number without building the resource path each time: the tray choice asks for every template.
     auto found = templateOffsets_.find(index);
-    if (found == templateOffsets_.end()) {
-        const auto offsets = TemplateOffsets(Block(index));
-        found = templateOffsets_.emplace(index, std::vector<rules::CellOffset>(offsets.begin(), offsets.end())).first;
-    }
+    if (found == templateOffsets_.end()) found = templateOffsets_.emplace(index, TemplateOffsets(Block(index))).first;
     return found->second;
 }
 

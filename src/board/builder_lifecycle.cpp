@@ -241,7 +241,7 @@ void Builder::Start() {
     for (std::size_t i = 0; i < modetotal.size(); ++i)
         if (modetotal[i]) modetotal[i]->SetActive(i == 0);
     if (box && box->transform().parent()) box->transform().parent()->gameObject().SetActive(false);
-    Track(Startup());
+    StartSequence(Startup());
     StartPanelAdapter();
     DailyAward::Award();
     if (unlockScore) unlockScore->text = std::to_string(Prefs::GetInt("Score")) + "/1000";
@@ -314,23 +314,4 @@ void Builder::DeveloperKeys() {
 
 void Builder::OnDestroy() {
     if (Instance == this) Instance = nullptr;
-}
-
-// --- what "settle" waits for ---
-
-engine::SequenceHandle Builder::Track(engine::Sequence sequence) {
-    engine::SequenceHandle handle = StartSequence(std::move(sequence));
-    engine::World* world = gameObject().world();
-    if (!world) return handle;
-    std::erase_if(tracked_, [world](engine::SequenceHandle h) { return !world->sequences().IsRunning(h); });
-    if (handle && world->sequences().IsRunning(handle)) tracked_.push_back(handle);
-    return handle;
-}
-
-bool Builder::Busy() const {
-    engine::World* world = gameObject().world();
-    if (!world) return false;
-    for (const engine::SequenceHandle h : tracked_)
-        if (world->sequences().IsRunning(h)) return true;
-    return false;
 }

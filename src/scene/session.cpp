@@ -123,7 +123,8 @@ void Session::Quit() {
     Prefs::Commit();
 }
 
-bool Session::Busy() const { return world_->Busy() || GameBusy(); }
+// Every animation of the game is a sequence, a tween or an effect of the world.
+bool Session::Busy() const { return world_->Busy(); }
 
 nlohmann::ordered_json Session::Dump() {
     nlohmann::ordered_json dump;

@@ -77,10 +77,4 @@ void FillGameState(Json& dump) {
     dump["panels"] = Json::array();
 }
 
-bool GameBusy() {
-    const bool building = Builder::Instance && Builder::Instance->Busy();
-    const bool moving = BlockControl::Instance && BlockControl::Instance->Busy();
-    return building || moving;
-}
-
 }  // namespace brevora

@@ -6,7 +6,5 @@
 namespace brevora {
 
 void FillGameState(nlohmann::ordered_json& dump);
-// True while a game animation that "settle" waits for runs (panel transitions and the like).
-bool GameBusy();
 
 }  // namespace brevora
