@@ -6,9 +6,13 @@
   (canvas objects with a kinematic 2D body, so they can fall when let go);
 - the lock-break effect assets/effects/block_block.json;
 - the sprites they use (crown, coin, clear-board burst, level-up ribbon) under assets/sprites/UI/Game/;
+- the tool panel's sprites (the rotate switch on and off, its plate, the coin groove, the rotate icon
+  over the tray) and sprites/aliases.json, which lets "UI/Game/UnuseState" name the off-sprite too;
 - in assets/scene/main.json: the Builder's scene values, the counters at the top, the popup holder, the
-  level-up display, the clear-board panel, the fireworks, the game's three mode panels and the holders
-  of the lock-break effects. Objects are replaced or added by name; everything else in the scene is kept.
+  level-up display, the clear-board panel, the fireworks, the game's three mode panels, the holders
+  of the lock-break effects, the tool panel `prop` (rotate switch, hint, coin counter, with the
+  UIManager component) and the rotate icons under rotaterbuilder. Objects are replaced or added by
+  name; everything else in the scene is kept.
 
     python3 tools/make_board_ui.py            rewrite the assets and the scene entries
     python3 tools/make_board_ui.py --check    exit 1 when a file on disk differs from what would be written
@@ -16,6 +20,7 @@
 
 import argparse
 import json
+import math
 import os
 import sys
 
@@ -171,6 +176,71 @@ SPRITES = {
 }
 
 
+# ---- the tool panel's sprites ----------------------------------------------------------------------------
+
+def turn_arrow(size, centre, radius, width, stroke, fill, outline, disc=None):
+    """A clockwise arrow round most of a circle, head at its end: the look of a quarter turn. With disc,
+    a see-through round backing keeps it readable over bright blocks."""
+    start, sweep = -20.0, 290.0   # degrees clockwise from the top
+    def point(degrees, r):
+        a = math.radians(degrees)
+        return centre + r * math.sin(a), centre - r * math.cos(a)
+    x0, y0 = point(start, radius)
+    x1, y1 = point(start + sweep, radius)
+    end = math.radians(start + sweep)
+    tangent = (math.cos(end), math.sin(end))        # clockwise direction on screen (y down)
+    normal = (math.sin(end), -math.cos(end))        # outwards
+    head = width * 1.6
+    base = (x1 - tangent[0] * width * 0.4, y1 - tangent[1] * width * 0.4)
+    tip = (x1 + tangent[0] * head * 1.25, y1 + tangent[1] * head * 1.25)
+    outer = (base[0] + normal[0] * head, base[1] + normal[1] * head)
+    inner = (base[0] - normal[0] * head, base[1] - normal[1] * head)
+    arc = "M %.2f %.2f A %.2f %.2f 0 1 1 %.2f %.2f" % (x0, y0, radius, radius, x1, y1)
+    head_path = "M %.2f %.2f L %.2f %.2f L %.2f %.2f Z" % (tip + outer + inner)
+    backing = ""
+    if disc:
+        backing = '  <circle cx="%d" cy="%d" r="%d" fill="%s" fill-opacity="0.55"/>\n' % (
+            centre, centre, centre - 2, disc)
+    return (
+        '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n'
+        '%s'
+        '  <path d="%s" fill="none" stroke="%s" stroke-width="%.1f" stroke-linecap="round"/>\n'
+        '  <path d="%s" fill="%s" stroke="%s" stroke-width="%.1f" stroke-linejoin="round"/>\n'
+        '  <path d="%s" fill="none" stroke="%s" stroke-width="%.1f" stroke-linecap="round"/>\n'
+        '  <path d="%s" fill="%s"/>\n'
+        '</svg>\n'
+    ) % (size, size, size, size, backing, arc, outline, width + 5, head_path, outline, outline, 5.0,
+         arc, stroke, width, head_path, fill)
+
+
+TOOL_SPRITES = {
+    # The switch: gold arrows while on, slate ones while off, over one plate.
+    "UI/Game/UseState": turn_arrow(96, 48, 27, 9, "#ffcf3a", "#ffcf3a", "#6e3a00"),
+    "UI/Game/UnUseState": turn_arrow(96, 48, 27, 9, "#8a96b8", "#8a96b8", "#1c2550"),
+    # Over a piece that a tap can turn: a light, see-through arrow.
+    "UI/Game/RotateIcon": turn_arrow(96, 48, 28, 9, "#ffffff", "#ffffff", "#0a1233", disc="#0a1233"),
+    "UI/Game/RotatorPlate": """<svg xmlns="http://www.w3.org/2000/svg" width="96" height="96" viewBox="0 0 96 96">
+  <defs>
+    <linearGradient id="plate" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#4b5fc0"/>
+      <stop offset="1" stop-color="#26307a"/>
+    </linearGradient>
+  </defs>
+  <circle cx="48" cy="50" r="44" fill="#0a1233"/>
+  <circle cx="48" cy="46" r="43" fill="url(#plate)" stroke="#8fa2ff" stroke-width="3"/>
+</svg>
+""",
+    "UI/Game/CoinGroove": """<svg xmlns="http://www.w3.org/2000/svg" width="120" height="56" viewBox="0 0 120 56">
+  <rect x="2" y="4" width="116" height="50" rx="25" fill="#0a1233"/>
+  <rect x="2" y="2" width="116" height="48" rx="24" fill="#1d2766" stroke="#4b5fc0" stroke-width="3"/>
+</svg>
+""",
+}
+
+# Other spellings of a sprite path that the game uses; the resources resolve them to the one file.
+SPRITE_ALIASES = {"UI/Game/UnuseState": "UI/Game/UnUseState"}
+
+
 # ---- the scene ---------------------------------------------------------------------------------------
 
 def canvas_text(name, position, size, component, active=True):
@@ -205,9 +275,7 @@ def canvas_children():
         image("BestIcon", [-282, 532, 0], [44, 44], "UI/Game/Crown"),
         canvas_text("BestScore", [-120, 530, 0], [280, 48],
                     text("0", 34, "#fff3b0", "#ffc23a", "#2a1800", alignment="MiddleLeft", distance=(2, -2))),
-        image("CoinIcon", [286, 532, 0], [44, 44], "UI/Game/Coin"),
-        canvas_text("Coin", [150, 530, 0], [220, 48],
-                    text("0", 34, "#fff7cc", "#ffcf3a", "#2a1800", alignment="MiddleRight", distance=(2, -2))),
+        tool_panel(),
         {"name": "greatemploy", "rect": {"size": [640, 1136]}},
         {"name": "levelUp", "active": False, "rect": {"size": [640, 300]}, "position": [0, 130, 0],
          "children": [
@@ -265,7 +333,11 @@ BUILDER_VALUES = {
     "nearobj": [],
     "score": "Canvas/Score",
     "bestscore": "Canvas/BestScore",
-    "coin": "Canvas/Coin",
+    "coin": "Canvas/prop/coingroove/Coin",
+    "prop": "Canvas/prop",
+    "coingroove": "Canvas/prop/coingroove",
+    # Moved down on tall screens, clear of the tray slots' touch areas, which reach lower there.
+    "adaptiveObjs": ["Canvas/prop"],
     "greatemploy": "Canvas/greatemploy",
     "shake": "Game/gridall",
     "clearTheScreen": "Canvas/clearTheScreen",
@@ -274,6 +346,79 @@ BUILDER_VALUES = {
     "boardlibrary": "Game/boardlibrary",
     "boardemploy": "Game/boardemploy",
 }
+
+
+UI_MANAGER_VALUES = {
+    "type": "UIManager",
+    "rotatorpattern": "Canvas/prop/rotatorplate/rotatorpattern",
+    "rototeText_m": "Canvas/prop/rototeText",
+    "blockbuilder": "Game/block_shade/blockbuilder",
+    "switchbutton": "Canvas/prop/rotatorbtn",
+}
+
+TOOL_PANEL_Y = -428          # canvas units: the row under the tray
+ICON_HEIGHT = 1.0            # world units over a slot: about the middle of any resting piece
+SLOT_ICONS = [("Slot0", -4), ("Slot1", -1.5), ("Slot2", 1), ("box", 4.35)]
+# Objects an older layout had on the canvas and this one no longer has.
+RETIRED_CANVAS = {"CoinIcon", "Coin"}
+
+
+def tool_panel():
+    """The tool panel. Builder.RotaterFade relies on its child order: 0 the switch's plate with its
+    turning image, 1 the switch's clear touch area, 2 the hint (its canvas group is the hint's
+    see-through layer, opaque while the switch is on), 3 the coin counter, 4 the reveal's sparkles."""
+    hint = text("Tap a piece\nto turn it", 25, "#ffffff", "#c4d4ff", "#0a1233", alignment="MiddleLeft",
+                distance=(2, -2))
+    coin_count = text("0", 28, "#fff7cc", "#ffcf3a", "#2a1800", alignment="MiddleRight", distance=(2, -2))
+    return {
+        "name": "prop", "rect": {"size": [640, 110]}, "position": [0, TOOL_PANEL_Y, 0],
+        "components": [UI_MANAGER_VALUES],
+        "children": [
+            {"name": "rotatorplate", "rect": {"size": [92, 92]}, "position": [-250, 0, 0],
+             "components": [{"type": "Image", "sprite": "UI/Game/RotatorPlate", "color": "#ffffff",
+                             "preserveAspect": True, "raycastTarget": False}],
+             "children": [image("rotatorpattern", [0, 2, 0], [64, 64], "UI/Game/UnUseState")]},
+            {"name": "rotatorbtn", "rect": {"size": [310, 96]}, "position": [-140, 0, 0],
+             "components": [{"type": "Image", "sprite": None, "color": "#ffffff00", "raycastTarget": True},
+                            {"type": "Button", "transition": "None"}]},
+            {"name": "rototeText", "rect": {"size": [190, 80]}, "position": [-100, 0, 0],
+             "components": [hint, {"type": "CanvasGroup", "alpha": 0, "interactable": False,
+                                   "blocksRaycasts": False}]},
+            {"name": "coingroove", "rect": {"size": [105, 56], "pivot": [1, 0.5]}, "position": [300, 0, 0],
+             "components": [{"type": "Image", "sprite": "UI/Game/CoinGroove", "color": "#ffffff",
+                             "raycastTarget": False}],
+             "children": [
+                 {"name": "CoinIcon", "rect": {"size": [44, 44], "anchor": [1, 0.5]}, "position": [-30, 1, 0],
+                  "components": [{"type": "Image", "sprite": "UI/Game/Coin", "color": "#ffffff",
+                                  "preserveAspect": True, "raycastTarget": False}]},
+                 {"name": "Coin", "rect": {"size": [110, 48], "anchor": [1, 0.5], "pivot": [1, 0.5]},
+                  "position": [-50, 1, 0], "components": [coin_count]},
+             ]},
+            {"name": "sparkle", "rect": {"size": [640, 110]},
+             "children": [
+                 {"name": "switchsparkle", "rect": {"size": [10, 10]}, "position": [-250, 0, 0],
+                  "components": [particles(duration=0.2, startLifetime=0.7, startSpeed=260, startSize=9,
+                                           startColor="#ffe066", burstCount=22, gravity=18, playOnAwake=True)]},
+                 {"name": "coinsparkle", "rect": {"size": [10, 10]}, "position": [240, 0, 0],
+                  "components": [particles(duration=0.2, startLifetime=0.7, startSpeed=220, startSize=8,
+                                           startColor="#fff3a0", burstCount=16, gravity=18, playOnAwake=True)]},
+             ]},
+        ],
+    }
+
+
+def rotate_icons():
+    """One holder per tray slot and one for the hold box, each named like what it serves, each over the
+    middle of the piece resting there; the icon (child 0) shows while the switch is on."""
+    holders = []
+    for name, x in SLOT_ICONS:
+        holders.append({
+            "name": name, "layer": LAYER_AT_REST, "position": [x, ICON_HEIGHT, -0.5],
+            "children": [{"name": "icon", "active": False, "layer": LAYER_AT_REST,
+                          "components": [{"type": "SpriteRenderer", "sprite": "UI/Game/RotateIcon",
+                                          "color": "#ffffffe6", "size": [1.1, 1.1]}]}],
+        })
+    return {"name": "rotaterbuilder", "layer": LAYER_AT_REST, "children": holders}
 
 
 def replace_or_add(children, node, before=None):
@@ -315,6 +460,8 @@ def scene_text():
             if component.get("type") == "MeshRenderer":
                 component["shape"] = "Quad"
         gridall.setdefault("children", []).append(frame)
+    block_shade = next(c for c in game_children if c["name"] == "block_shade")
+    replace_or_add(block_shade.setdefault("children", []), rotate_icons())
     replace_or_add(game_children, {"name": "boardlibrary", "active": False})
     replace_or_add(game_children, {"name": "boardemploy"})
     # Rounded frames are drawn by the shape named "Rounded".
@@ -330,7 +477,7 @@ def scene_text():
     children = canvas.setdefault("children", [])
     ours = canvas_children()
     names = {node["name"] for node in ours}
-    kept = [child for child in children if child.get("name") not in names]
+    kept = [child for child in children if child.get("name") not in names | RETIRED_CANVAS]
     canvas["children"] = ours + kept
     return path, json.dumps(scene, indent=2) + "\n"
 
@@ -345,8 +492,9 @@ def outputs():
         files[os.path.join(ASSETS, "prefabs", "Score", "%d.json" % bonus)] = points_popup(bonus)
     files[os.path.join(ASSETS, "effects", "block_block.json")] = lock_break_effect()
     texts = {path: json.dumps(data, indent=2) + "\n" for path, data in files.items()}
-    for sprite, svg in SPRITES.items():
+    for sprite, svg in list(SPRITES.items()) + list(TOOL_SPRITES.items()):
         texts[os.path.join(ASSETS, "sprites", sprite + ".svg")] = svg
+    texts[os.path.join(ASSETS, "sprites", "aliases.json")] = json.dumps(SPRITE_ALIASES, indent=2) + "\n"
     path, scene = scene_text()
     texts[path] = scene
     return texts

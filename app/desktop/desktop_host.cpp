@@ -225,6 +225,7 @@ int RunDesktop(CommandLine line, const std::string& programPath) {
         } else {
             DesktopHost host(session, window, sdlRenderer);
             if (!line.record.empty() && !host.StartRecording(line.record)) status = 1;
+            if (!line.traceSaves.empty() && !host.StartSaveTrace(line.traceSaves)) status = 1;
             if (status == 0) {
                 // Replays and scripts step with the fixed step, as headless runs do.
                 host.SetFixedStep(true);

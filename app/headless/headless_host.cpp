@@ -24,6 +24,7 @@ int RunHeadless(CommandLine line, const std::string& programPath) {
     if (!session.Start()) return 1;
     HeadlessHost host(session);
     if (!line.record.empty() && !host.StartRecording(line.record)) return 1;
+    if (!line.traceSaves.empty() && !host.StartSaveTrace(line.traceSaves)) return 1;
 
     const bool scripted = !inputs.commands.empty();
     int status = PlayRunInputs(host, inputs, line, std::cout, std::cerr);

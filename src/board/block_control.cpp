@@ -61,7 +61,10 @@ void BlockControl::RelativePos(GameObject* piece) {
     auto* prop = piece ? piece->GetComponent<BlockProp>() : nullptr;
     engine::Transform* cells = CellsOf(piece);
     if (!prop || !cells || cells->childCount() == 0 || !Builder::Instance) return;
-    const float zoom = Builder::Instance->zoom;
+    // At rest the piece is shown at zoom; its own scale also measures it right while it is held or
+    // still growing from the tray, should a detection run then.
+    const float shown = piece->transform().lossyScale().x;
+    const float zoom = shown > 1e-3f ? shown : Builder::Instance->zoom;
     const engine::Vector3 first = cells->GetChild(0)->position();
     prop->vector2Ints.clear();
     for (int i = 0; i < cells->childCount(); ++i) {
@@ -87,17 +90,10 @@ void BlockControl::DetectionResidue() {
     if (!Builder::Instance) return;
     Builder& builder = *Builder::Instance;
     // 1. The pieces on hand: tray slots in order, then the hold box.
-    leftblocks.clear();
-    if (builder.blockbuilder) {
-        engine::Transform& slots = builder.blockbuilder->transform();
-        for (int i = 0; i < slots.childCount(); ++i)
-            if (slots.GetChild(i)->childCount() > 0) leftblocks.push_back(&slots.GetChild(i)->GetChild(0)->gameObject());
-    }
+    leftblocks = PiecesOnHand();
     GameObject* held = builder.box && builder.box->transform().childCount() > 0
                            ? &builder.box->transform().GetChild(0)->gameObject()
                            : nullptr;
-    if (held) leftblocks.push_back(held);
-    std::erase_if(leftblocks, [](GameObject* piece) { return piece->GetComponent<BlockProp>() == nullptr; });
 
     // 2. Where each one fits now.
     const rules::Board codes = builder.Codes();
@@ -117,9 +113,7 @@ void BlockControl::DetectionResidue() {
 
     const bool endless = IsEndless(builder.mode);
     auto mayGuideRotation = [&](GameObject* piece) {
-        const auto* prop = piece->GetComponent<BlockProp>();
-        return Prefs::GetInt("RotateRull") == 0 && Prefs::GetInt("OpenRotate") == 1 &&
-               rules::AllSides(codes, prop->vector2Ints);
+        return Prefs::GetInt("RotateRull") == 0 && Prefs::GetInt("OpenRotate") == 1 && AllSides(piece);
     };
 
     // 3. A single stuck piece: a hint, never the end of the game.

@@ -42,6 +42,7 @@ public:
     bool rotating = true;
     bool rull = false;
     bool repetition = false;
+    bool barswitch = false;  // the bomb's count-down runs (the rotate switch stays as it is meanwhile)
     std::vector<rules::CellOffset> projection;  // (column, row) cells the held piece would cover
     float recentlydis = 0;
     bool soleprojection = true;
@@ -85,6 +86,27 @@ public:
     // The hold-box drop test of a release: in the endless modes, with the box free, a cell over the box.
     void SaveBox();
 
+    // ---- Turning, charging and restoring (block_rotation.cpp) ----
+    // The applicable rotation count (by the piece's star) allows turning.
+    bool IsRotate(const engine::GameObject* piece) const;
+    // Laying the piece with its turns costs a coin (by its repeat number and its quarter turns).
+    bool IsDeductCoin(const engine::GameObject* piece) const;
+    // A tap's quarter turn clockwise of the held piece.
+    engine::Sequence RotateCurBlock();
+    // The charge for laying a turned piece; the last coin closes the switch.
+    engine::Sequence ReduceCoin();
+    // Snaps the piece to the orientation that looks the same and lies nearest its start.
+    void IsSameInitial(engine::GameObject* piece);
+    // Every piece on hand back to its start orientation, when the switch closes.
+    engine::Sequence Restore();
+    // Where a turned piece fits now; its first fit ends the rotation guide for good.
+    void DetectionRotation(engine::GameObject* piece);
+    engine::Sequence DetectionRotation_Wait(engine::GameObject* piece);
+    // The piece would fit somewhere after one, two or three quarter turns.
+    bool AllSides(engine::GameObject* piece);
+    // Some empty cell takes the anchor of these offsets.
+    bool AfterChange(const std::vector<rules::CellOffset>& offsets) const;
+
     // A release or placement sequence runs.
     bool Busy() const { return repetition || placing_; }
 
@@ -105,6 +127,8 @@ private:
     void StartDrag(float raise);
     void PlaySound(const char* name) const;
     bool InEndlessMode() const;
+    // The pieces resting in the tray slots, slot order, then the one in the hold box.
+    std::vector<engine::GameObject*> PiecesOnHand() const;
 
     bool placing_ = false;
     bool pressOnUi_ = false;

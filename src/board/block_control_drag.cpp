@@ -7,7 +7,10 @@
 #include "board/builder.h"
 #include "board/grid.h"
 #include "board/seams.h"
+#include "services/telemetry/game_analytics.h"
 #include "board/shade_control.h"
+#include "board/ui_manager.h"
+#include "framework/util/nuvel_util.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/prefs.h"
@@ -24,6 +27,11 @@ using engine::Vector3;
 using engine::Wait;
 
 namespace {
+
+// The light tap of a pick and of a finished placement, silenced by the vibration switch ("Shake" 1).
+void SelectionTap() {
+    if (Prefs::GetInt("Shake") == 0) nuvel::NuvelUtil::Instance().TapEngineSelection();
+}
 
 int CellCount(GameObject* piece) {
     engine::Transform* cells = BlockControl::CellsOf(piece);
@@ -74,7 +82,7 @@ void BlockControl::Update() {
         if (!pressOnUi_) LaunchTheRays();
     }
     if (Input::GetMouseButton(0) && curblock && !repetition) {
-        if (!UIManager::rotatorswitch() || curblockstate == BlockState::Move) {
+        if (!UIManager::SwitchOn() || curblockstate == BlockState::Move) {
             MoveCurBlock();
         } else if (curblockstate == BlockState::Rotate) {
             IsOver();
@@ -98,7 +106,7 @@ void BlockControl::LaunchTheRays() {
         hitObject.transform().GetChild(0)->gameObject().GetComponent<BlockProp>()) {
         curblock = &hitObject.transform().GetChild(0)->gameObject();
         adsorbblock = curblock;
-        if (UIManager::rotatorswitch()) {
+        if (UIManager::SwitchOn()) {
             curblockstate = BlockState::Rotate;
             lastMousePosition = Vector3::zero();
             isoveroffest = Vector3::zero();
@@ -122,7 +130,7 @@ void BlockControl::StartDrag(float raise) {
     const Vector3 rest = prop ? prop->initialpos : piece->transform().position();
     piece->transform().SetPosition(rest + Vector3(0, raise, 0));
     Tween::Scale(piece, 1.0f, 0.1f);
-    NuvelUtil::TapEngineSelection();
+    SelectionTap();
 }
 
 void BlockControl::IsOver() {
@@ -134,7 +142,7 @@ void BlockControl::IsOver() {
 }
 
 void BlockControl::Timer() {
-    if (timer < timerend && BlockRotation::IsRotate(curblock)) {
+    if (timer < timerend && IsRotate(curblock)) {
         timer += engine::Time::deltaTime();
         return;
     }
@@ -269,19 +277,6 @@ void BlockControl::PreviewRemove() {
 
 // ---- Release ------------------------------------------------------------------------------------
 
-void BlockControl::SaveBox() {
-    if (!InEndlessMode() || !BoxProp::Instance || BoxProp::Instance->isuse) return;
-    engine::Transform* cells = CellsOf(curblock);
-    if (!cells) return;
-    for (int i = 0; i < cells->childCount(); ++i) {
-        const Vector3 p = cells->GetChild(i)->position();
-        if (p.x > 2.85f && p.x < 5.6f && p.y > -5.0f && p.y < -2.0f) {
-            curblockstate = BlockState::SaveBox;
-            return;
-        }
-    }
-}
-
 Sequence BlockControl::EventSelect() {
     // 1.
     if (!curblock || repetition) co_return;
@@ -319,7 +314,7 @@ Sequence BlockControl::EventSelect() {
         if (prop->usablearea == 1) RemoveSoleProjection();
         co_await Wait(0.03f);
         SetPieceLayer(piece, kRestLayer);
-        if (UIManager::rotatorswitch() && BlockRotation::IsRotate(piece))
+        if (UIManager::SwitchOn() && IsRotate(piece))
             if (GameObject* icon = SlotIcon(builder, piece)) icon->SetActive(true);
         if (ShadeControl::Instance) ShadeControl::Instance->UnderShadeBuilder(piece);
         co_await Wait(0.07f);
@@ -328,12 +323,12 @@ Sequence BlockControl::EventSelect() {
         // A tap: the piece turns.
         AudioManager::PlaySFX("block_turn");
         if (Prefs::GetInt("Guidance") == 2) FingerControl::RestartStep();
-        BlockRotation::RotateCurBlock();
+        StartSequence(RotateCurBlock());
         co_await Wait(0.1f);
         isuse = true;
     } else if (curblockstate == BlockState::SaveBox) {
         // Dropped on the hold box.
-        PlayRecords::Send("UseHoldNum");
+        GameAnalytics::Instance().SendAnalyticsString(RecordItem::UseHoldNum, "");
         if (prop->isusable) RemoveSoleProjection();
         Tween::Kill(piece);
         GameObject* box = builder.box;
@@ -350,7 +345,7 @@ Sequence BlockControl::EventSelect() {
         if (InEndlessMode() && TraySlotsEmpty(builder)) builder.BlockBuilder();
         Record::recordall();
         co_await Wait(0.3f);
-        UIManager::ResetDetection();
+        if (UIManager::Instance) UIManager::Instance->ResetDetection();
         isuse = true;
     }
     // 5.
@@ -413,10 +408,10 @@ Sequence BlockControl::Adsorb() {
     // 7. Line clearing and scoring.
     builder.DicIndexes(projection, CellCount(piece), false);
     // 8.
-    if (UIManager::rotatorswitch()) BlockRotation::ReduceCoin();
+    if (UIManager::SwitchOn()) StartSequence(ReduceCoin());
     // 9.
     projection.clear();
-    UIManager::ResetDetection();
+    if (UIManager::Instance) UIManager::Instance->ResetDetection();
     DetectionResidue();
     // 10.
     if (TutorialFinished()) {
@@ -429,6 +424,6 @@ Sequence BlockControl::Adsorb() {
     }
     // 11.
     isuse = true;
-    NuvelUtil::TapEngineSelection();
+    SelectionTap();
     placing_ = false;
 }

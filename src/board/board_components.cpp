@@ -7,6 +7,8 @@
 #include "board/builder.h"
 #include "board/grid.h"
 #include "board/shade_control.h"
+#include "board/ui_manager.h"
+#include "modes/record.h"
 #include "platform/component_registry.h"
 
 void RegisterBoardComponents() {
@@ -14,4 +16,6 @@ void RegisterBoardComponents() {
     engine::ComponentRegistry::Register<Grid>();
     engine::ComponentRegistry::Register<Builder>();
     engine::ComponentRegistry::Register<BlockControl>(); engine::ComponentRegistry::Register<ShadeControl>(); engine::ComponentRegistry::Register<BoxProp>(); engine::ComponentRegistry::Register<BlockIinitialPos>();
+    engine::ComponentRegistry::Register<UIManager>();
+    engine::ComponentRegistry::Register<Record>();
 }

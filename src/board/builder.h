@@ -14,18 +14,21 @@
 
 #include "board/enums.h"
 #include "board/rules.h"
+#include "framework/scene/component_ex.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
 
 namespace engine {
 class Camera;
+class Tween;
 class Text;
 struct Material;
 }  // namespace engine
 class Grid;
+class SnapshotKeys;
 
-class Builder : public engine::Behaviour<Builder> {
+class Builder : public nuvel::BehaviourEx<Builder> {
 public:
     static constexpr const char* kTypeName = "Builder";
     static inline Builder* Instance = nullptr;
@@ -36,6 +39,9 @@ public:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
+    // The daily set-up runs when "Award" is sent (developer key R).
+    std::vector<std::string> ListNotificationInterests() override { return {"Award"}; }
+    void HandleNotification(const nuvel::bus::INotification& notification) override;
 
     // --- what is played ---
     Mode mode = Mode::Start;
@@ -154,6 +160,23 @@ public:
     engine::Sequence BlockGenerate();
     void LevelUp();
 
+    // --- the tool panel (builder_tools.cpp) ---
+    engine::GameObject* prop = nullptr;        // the tool panel: rotate switch, its hint, the coin counter
+    engine::GameObject* coingroove = nullptr;  // the coin counter's holder, as wide as the balance needs
+    // Tweens the counter's width to fit "Coin".
+    void RotaterCoin();
+    // Reveals (true) or hides (false) the tool panel until it has been revealed once ("InvokeRotator").
+    void RotaterFade(bool state);
+
+    // --- saved boards (modes/board_resume.cpp) ---
+    // Rebuild the stored board, tray and hold box of the endless game (a new game instead when the
+    // stored one has ended, "CurState" 2) and of the calendar day being played; the tray slides in and
+    // takes picks again after 0.3 s.
+    engine::Sequence MistakeFirst();
+    engine::Sequence CalendarMistakeFirst();
+    // The stored endless game has ended: a fresh tray on the empty board, the best score kept.
+    void NewGameInPlaceOfResume();
+
     // --- lifecycle ---
     // The endless game opens at start-up until the start screen exists.
     void EnterEndlessGame();
@@ -201,6 +224,18 @@ private:
     void HidePopups();
     engine::Vector3 PopupPosition() const;
     void DeveloperKeys();
+    // Finds prop and coingroove at their first use: the panel is first touched from Start.
+    void FindToolPanel();
+    bool toolPanelSought_ = false;
+    // The resume's first step: board, tray, hold box and stars from the keys, input off, the tray's
+    // slide-in started (its tweens are returned so the second step can land them).
+    std::vector<engine::Tween> LayOutSnapshot(const SnapshotKeys& keys, bool calendar);
+    // The resume's second step: resting places, input on, the tray re-evaluated (or dealt when empty).
+    void FinishResume(std::vector<engine::Tween>& slides);
+    // A fresh instance of the saved piece template name under parent, or null (logged) for a name
+    // that is no piece template.
+    engine::GameObject* ResumePiece(const std::string& name, engine::GameObject* parent);
+    void RestoreLock(engine::GameObject* cell, int code);
 
     std::map<std::string, std::vector<std::string>> paths_;  // scene value -> object paths
     std::map<int, std::span<const rules::CellOffset>> templateOffsets_;  // views of offsetsByTemplate_

@@ -4,14 +4,16 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <utility>
 
 #include "board/block_control.h"
 #include "board/block_prop.h"
 #include "board/builder.h"
 #include "board/grid.h"
 #include "board/seams.h"
+#include "services/telemetry/game_analytics.h"
+#include "framework/util/nuvel_util.h"
 #include "platform/camera.h"
-#include "platform/device.h"
 #include "platform/effects.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -249,7 +251,7 @@ engine::Sequence Builder::AddScore(int lines, int count) {
             const int stored = Prefs::GetInt(key);
             streak = stored >= kMaxStreak ? kMaxStreak : stored + 1;
             Prefs::SetInt(key, streak);
-            if (streak >= 2) engine::Device::Vibrate(50);
+            if (streak >= 2) nuvel::NuvelUtil::Instance().Vibrate(50);
         } else {
             Prefs::SetInt(key, 0);
             streak = 0;
@@ -262,9 +264,9 @@ engine::Sequence Builder::AddScore(int lines, int count) {
         const LineBonus bonus = BonusFor(lines);
         StartSequence(Great(bonus.bonus, bonus.word));
         if (IsEndless(mode)) {
-            if (lines >= 3) PlayRecords::Send("Eliminate3LinesNum");
-            if (lines >= 4) PlayRecords::Send("Eliminate4LinesNum");
-            if (lines >= 5) PlayRecords::Send("Eliminate5LinesNum");
+            if (lines >= 3) GameAnalytics::Instance().SendAnalyticsString(RecordItem::Eliminate3LinesNum, "");
+            if (lines >= 4) GameAnalytics::Instance().SendAnalyticsString(RecordItem::Eliminate4LinesNum, "");
+            if (lines >= 5) GameAnalytics::Instance().SendAnalyticsString(RecordItem::Eliminate5LinesNum, "");
         }
         if (Prefs::GetInt("Shake") != 1 && shake) Tween::ShakePosition(shake, 1.0f, 0.3f, 10, 90, false, true);
     }
@@ -275,10 +277,15 @@ engine::Sequence Builder::AddScore(int lines, int count) {
     }
 
     const int scoreNow = ScoreValue();
-    for (const int milestone : {500, 1000, 1500, 2000, 3000, 4000, 5000}) {
-        const std::string key = "Arrive" + std::to_string(milestone) + "Player";
+    static constexpr std::pair<int, RecordItem> kMilestones[] = {
+        {500, RecordItem::Arrive500Player},   {1000, RecordItem::Arrive1000Player},
+        {1500, RecordItem::Arrive1500Player}, {2000, RecordItem::Arrive2000Player},
+        {3000, RecordItem::Arrive3000Player}, {4000, RecordItem::Arrive4000Player},
+        {5000, RecordItem::Arrive5000Player}};
+    for (const auto& [milestone, item] : kMilestones) {
+        const std::string key(RecordItemName(item));  // the milestone's flag has the record's name
         if (Prefs::GetInt(key) != 0 || scoreNow < milestone) continue;
-        PlayRecords::Send(key);
+        GameAnalytics::Instance().SendAnalyticsString(item, "");
         Prefs::SetInt(key, 1);
         break;
     }

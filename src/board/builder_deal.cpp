@@ -7,6 +7,7 @@
 #include "board/builder.h"
 #include "board/seams.h"
 #include "board/shade_control.h"
+#include "board/ui_manager.h"
 #include "platform/effects.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -62,7 +63,7 @@ void Builder::Normal() {
         if (score) score->text = std::to_string(ScoreValue());
         if (bestscore) bestscore->text = std::to_string(Prefs::GetInt(bestscoretext));
     }
-    RotaterIcons::RotaterCoin();
+    RotaterCoin();
     if (Prefs::GetInt("Guidance") != 3) {
         if (engine::Material* boxLook = engine::Resources::LoadMaterial("Material/Box")) {
             boxLook->color.r = 0.5f;
@@ -72,11 +73,12 @@ void Builder::Normal() {
         TutorialEntry::Begin();
         return;
     }
-    if (Prefs::GetInt("isFirst") == 1 && BoardResume::ResumeBoard()) {
+    if (Prefs::GetInt("isFirst") != 0) {
+        StartSequence(mode == Mode::Normal ? MistakeFirst() : CalendarMistakeFirst());
         Banner::SwitchOn();
         return;
     }
-    // Nothing was resumed: the tray slots' shadows and the hold box's come back with a new tray.
+    // The very first board: the tray slots' shadows and the hold box's come with its tray.
     for (const char* holder : {"Slot0", "Slot1", "Slot2", "box"})
         if (GameObject* shadow = NamedChild(shadebuilder, holder)) shadow->SetActive(true);
     BlockBuilder();
@@ -280,7 +282,7 @@ engine::Sequence Builder::BlockGenerate() {
     if (control) control->isuse = true;
     if (endless) {
         Record::recordall();
-        UIManager::ResetDetection();
+        if (UIManager::Instance) UIManager::Instance->ResetDetection();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "board/block_control.h"
 #include "board/builder.h"
 #include "board/seams.h"
+#include "services/telemetry/game_analytics.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/json_values.h"
@@ -134,6 +135,7 @@ void Builder::FindReferences() {
 // --- creation ---
 
 void Builder::Awake() {
+    ComponentEx::Awake();
     FeedBack::Init();
     Input::SetMultiTouchEnabled(false);
     FindReferences();
@@ -230,7 +232,7 @@ void Builder::Adaptive() {
 
 void Builder::Start() {
     Prefs::SetString("FirstExitTiming", "5");
-    if (Prefs::GetInt("LoginPlayer") == 1) PlayRecords::Send("TwiceLoginPlayer");
+    if (Prefs::GetInt("LoginPlayer") == 1) GameAnalytics::Instance().SendAnalyticsString(RecordItem::TwiceLoginPlayer, "");
     Prefs::SetInt("LoginPlayer", Prefs::GetInt("LoginPlayer") + 1);
     if (BlockControl::Instance) {
         BlockControl::Instance->SetDragConstants(TallScreen());
@@ -245,7 +247,7 @@ void Builder::Start() {
     StartPanelAdapter();
     DailyAward::Award();
     if (unlockScore) unlockScore->text = std::to_string(Prefs::GetInt("Score")) + "/1000";
-    RotaterIcons::RotaterFade(false);
+    RotaterFade(false);
 }
 
 engine::Sequence Builder::Startup() {
@@ -290,7 +292,7 @@ void Builder::Update() { DeveloperKeys(); }
 
 void Builder::DeveloperKeys() {
     if (Input::GetKeyDown(KeyCode::R)) {
-        Facade::SendNotification("Award");
+        nuvel::bus::Facade::getInstance().SendNotification("Award");
         if (blockbuilder && underblockcycle) {
             for (const auto& slot : blockbuilder->transform().children()) {
                 while (slot->transform().childCount() > 0) {
@@ -314,4 +316,9 @@ void Builder::DeveloperKeys() {
 
 void Builder::OnDestroy() {
     if (Instance == this) Instance = nullptr;
+    ComponentEx::OnDestroy();
+}
+
+void Builder::HandleNotification(const nuvel::bus::INotification& notification) {
+    if (notification.Name() == "Award") DailyAward::Award();
 }

@@ -1,15 +1,9 @@
 #include "board/seams.h"
 
 #include "platform/audio.h"
-#include "platform/event_log.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
-
-void NuvelUtil::TapEngineSelection() {
-    if (engine::Prefs::GetInt("Shake") == 1) return;
-    engine::EventLog::Push({{"haptic", "selection"}});
-}
 
 void AudioManager::PlaySFX(const std::string& name) {
     if (engine::Prefs::GetInt("Sound") == 1) return;

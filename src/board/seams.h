@@ -11,24 +11,6 @@ struct RaycastHit;
 
 // ---- Board input side ------------------------------------------------------------------------------
 
-// The rotate switch and its icons over the tray.
-struct UIManager {
-    // Will answer whether the rotate switch is on; off until the switch exists.
-    static bool rotatorswitch() { return false; }
-    // Will show each slot's rotate icon when its piece may turn.
-    static void ResetDetection() {}
-};
-
-// Turning a held piece and charging coins for turned pieces.
-struct BlockRotation {
-    // Will tell whether the applicable rotation count of the piece allows turning.
-    static bool IsRotate(const engine::GameObject* /*piece*/) { return false; }
-    // Will turn the held piece a quarter turn clockwise.
-    static void RotateCurBlock() {}
-    // Will charge a coin for laying a turned piece and close the switch when coins run out.
-    static void ReduceCoin() {}
-};
-
 // The bomb power-up over stuck pieces.
 struct BlockBomb {
     // Will offer bombs over every stuck piece on hand; this starts the end of a game.
@@ -39,6 +21,8 @@ struct BlockBomb {
 
 // The tutorial pointer.
 struct FingerControl {
+    // Will stand the pointer down when the player presses the rotate switch.
+    static void BreakIn() {}
     // Will hide the pointer while a piece is held.
     static void Hide() {}
     // Will show the pointer again after a piece went back.
@@ -61,22 +45,13 @@ struct Tutorial {
     static void AfterPlacement() {}
 };
 
-// Saving and resuming the board.
-struct Record {
-    // Will write the board, tray and hold box to the preference store.
-    static void recordall() {}
-};
+// Saving the board: Record::recordall writes the snapshot.
+#include "modes/record.h"
 
 // The screen controller.
 struct Setting {
     // Will set or clear the screen controller's top switch.
     static void SetTopSwitch(bool /*on*/) {}
-};
-
-// Haptics. The tap is real already: it is what the dump shows, and the settings switch can silence it.
-struct NuvelUtil {
-    // A light selection tap, unless the preference "Shake" is 1.
-    static void TapEngineSelection();
 };
 
 // Effects sounds of the board, through the effect source; silent while the preference "Sound" is 1.
@@ -87,23 +62,7 @@ struct AudioManager {
 // ---- Board dealing and scoring side ----------------------------------------------------------------
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
-#include "platform/event_log.h"
-
-// Analytics records of the board (milestones, lines, logins). Until GameAnalytics sends them, the stand-in
-// puts each record into the state dump's events as {"analytics": name, "params": {}}, so tests see them.
-struct PlayRecords {
-    static void Send(const std::string& name) {
-        engine::EventLog::Push({{"analytics", name}, {"params", nlohmann::json::object()}});
-    }
-};
-
-// The notification bus.
-struct Facade {
-    // Will deliver the notification to the components that listed it ("Award" reaches Builder's Award).
-    static void SendNotification(const std::string& /*name*/) {}
-};
 
 // The feedback mailer.
 struct FeedBack {
@@ -127,12 +86,6 @@ struct BuilderLevels {
     static void LevelFill(std::vector<const engine::GameObject*>& /*blocks*/) {}
 };
 
-// Saved boards.
-struct BoardResume {
-    // Will rebuild the saved board, tray and hold box; false (nothing resumed) while boards are not saved.
-    static bool ResumeBoard() { return false; }
-};
-
 // The challenge of the day, its star bar and the daily award (later operations of Builder).
 struct DailyAward {
     // Will run the daily set-up: the day's challenges and the daily gift.
@@ -147,22 +100,15 @@ struct DailyAward {
 
 // The daily-challenge calendar.
 struct Calendar {
-    // Will be the day of the year of the calendar day last chosen (0 before any).
-    static int totalLevel() { return 0; }
+    // Will be the day of the year of the calendar day last chosen (0 before any); set by tests until then.
+    static inline int chosenDay = 0;
+    static int totalLevel() { return chosenDay; }
     // Will be year + ":" + month + ":" + day of the daily challenge being played.
     static std::string ChallengeDate() { return ""; }
     // Will open the daily challenge's success once the score reaches its target.
     static void TargetTest() {}
     // Will show the daily challenge's score on its own text.
     static void ShowScore(int /*score*/) {}
-};
-
-// The rotate icons over the tray.
-struct RotaterIcons {
-    // Will show the coin balance on the rotate switch and each slot's icon.
-    static void RotaterCoin() {}
-    // Will fade the rotate icons in or out.
-    static void RotaterFade(bool /*shown*/) {}
 };
 
 // The tutorial's entry.

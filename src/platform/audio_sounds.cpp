@@ -138,6 +138,11 @@ std::vector<SoundRecipe> BuildTable() {
     table.push_back({.name = "block_turn",
                      .layers = {{.waveform = Waveform::Square, .frequency = 900, .duration = 0.03f, .envelope = kClick,
                                  .volume = 0.25f, .arpeggio = {0, 5}, .arpeggioStep = 0.045f, .lowPass = 3500}}});
+    // The rotate switch: a short rising double tick.
+    table.push_back({.name = "block_tap",
+                     .layers = {{.waveform = Waveform::Triangle, .frequency = Note(84), .endFrequency = Note(88),
+                                 .duration = 0.05f, .envelope = kClick, .volume = 0.4f, .arpeggio = {0, 7},
+                                 .arpeggioStep = 0.025f, .lowPass = 6000}}});
     // Any UI button: a dry, falling click.
     table.push_back({.name = "button",
                      .layers = {{.waveform = Waveform::Sine, .frequency = 1100, .endFrequency = 700, .duration = 0.05f,

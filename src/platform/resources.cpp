@@ -20,6 +20,8 @@ struct Store {
     std::map<std::string, std::unique_ptr<Material>> materials;
     bool materialsLoaded = false;
     std::map<std::string, std::unique_ptr<Sprite>> sprites;
+    std::map<std::string, std::string> spriteAliases;  // another spelling -> the sprite path it names
+    bool spriteAliasesLoaded = false;
     std::map<std::string, std::unique_ptr<TextAsset>> texts;
     std::map<std::string, const AudioClip*> audio;
 };
@@ -75,6 +77,26 @@ void LoadMaterials() {
     }
 }
 
+// sprites/aliases.json: {"alias": "sprite path", ...}. An alias names a sprite file, not another alias.
+void LoadSpriteAliases() {
+    S().spriteAliasesLoaded = true;
+    const std::string file = S().root + "/sprites/aliases.json";
+    auto text = ReadFile(file);
+    if (!text) return;  // a game without other spellings needs no file
+    auto data = nlohmann::json::parse(*text, nullptr, false);
+    if (data.is_discarded() || !data.is_object()) {
+        Log::Error("sprite aliases are not a JSON object: " + file + "; no alias is used");
+        return;
+    }
+    for (auto& [alias, target] : data.items()) {
+        if (!target.is_string()) {
+            Log::Error("sprite alias '" + alias + "' in " + file + " does not name a sprite path; skipped");
+            continue;
+        }
+        S().spriteAliases[alias] = target.get<std::string>();
+    }
+}
+
 }  // namespace
 
 void Resources::SetRoot(std::string folder) {
@@ -89,6 +111,8 @@ void Resources::Clear() {
     S().materials.clear();
     S().materialsLoaded = false;
     S().sprites.clear();
+    S().spriteAliases.clear();
+    S().spriteAliasesLoaded = false;
     S().texts.clear();
 }
 
@@ -131,7 +155,10 @@ const std::map<std::string, std::unique_ptr<Material>>& Resources::Materials() {
     return S().materials;
 }
 
-const Sprite* Resources::LoadSprite(const std::string& path) {
+const Sprite* Resources::LoadSprite(const std::string& requested) {
+    if (!S().spriteAliasesLoaded) LoadSpriteAliases();
+    const auto alias = S().spriteAliases.find(requested);
+    const std::string& path = alias != S().spriteAliases.end() ? alias->second : requested;
     if (auto it = S().sprites.find(path); it != S().sprites.end()) return it->second.get();
     const std::string file = S().root + "/sprites/" + path + ".svg";
     std::ifstream probe(file);

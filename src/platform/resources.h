@@ -2,6 +2,8 @@
 // Assets by resource path, loaded once and kept: templates ("Prefabs/12" -> prefabs/12.json),
 // materials ("Material/Star" -> materials.json), sprites ("UI/Game/UseState" -> sprites/UI/Game/UseState.svg),
 // text assets ("levels/common/1" -> levels/common/1.json) and audio clips (registered by the audio module).
+// A sprite may be known under further spellings: sprites/aliases.json maps each to the sprite path it
+// names, and loading either gives the same sprite.
 // A missing resource is a logged error and a null result.
 #include <functional>
 #include <map>

@@ -155,6 +155,22 @@ public:
 
 }  // namespace
 
+std::optional<std::string> PlayGreedyMove(Host& host) {
+    Builder* builder = Builder::Instance;
+    BlockControl* control = BlockControl::Instance;
+    if (!builder || !control) return std::string("there is no board in this scene");
+    auto ready = [control] { return control->isuse && !control->Busy(); };
+    if (!RunUntil(host, ready)) return std::string("the board never became ready for a pick");
+    const std::optional<Move> move = BestMove(*builder, *control);
+    if (!move) return std::nullopt;
+    const rules::Board before = builder->Codes();
+    if (auto problem = DragPiece(host, move->slot, move->row, move->col)) return problem;
+    if (builder->Codes() == before)
+        return "the drag of " + move->slot + " onto " + std::to_string(move->row) + " " + std::to_string(move->col) +
+               " did not lay the piece";
+    return std::nullopt;
+}
+
 std::unique_ptr<Bot> MakeBot(const std::string& name) {
     if (name == "greedy") return std::make_unique<GreedyBot>();
     return nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Bots play whole endless games through real pointer events, for soak runs and benchmarks.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,10 @@ public:
 };
 
 std::unique_ptr<Bot> MakeBot(const std::string& name);
+
+// "play": one move of the greedy bot, dragged with real pointer events; nothing when no piece on hand
+// fits. An error when the drag could not be played or did not lay the piece.
+std::optional<std::string> PlayGreedyMove(Host& host);
 std::string KnownBots();
 
 }  // namespace brevora

@@ -11,7 +11,8 @@ const char* UsageText() {
     return "usage: brevora [--headless] [--data-dir DIR] [--assets-dir DIR] [--seed N]\n"
            "               [--date YYYY-MM-DD[THH:MM:SS]] [--network on|off] [--window WxH]\n"
            "               [--script FILE|-] [--record FILE] [--replay FILE] [--bot NAME --games N]\n"
-           "               [--dump-state FILE] [--version] [--help]\n";
+           "               [--dump-state FILE] [--simulated-services] [--version] [--help]\n"
+           "               [--trace-saves FILE|-]\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
@@ -29,6 +30,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         std::string text;
         if (arg == "--headless") {
             line.headless = true;
+        } else if (arg == "--simulated-services") {
+            line.session.simulatedServices = true;
         } else if (arg == "--version") {
             line.version = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -92,6 +95,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             line.games = static_cast<int>(games);
         } else if (arg == "--dump-state") {
             if (!value(line.dumpState)) return std::nullopt;
+        } else if (arg == "--trace-saves") {
+            if (!value(line.traceSaves)) return std::nullopt;
         } else {
             error = "unknown argument '" + arg + "'";
             return std::nullopt;

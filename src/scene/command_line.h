@@ -2,7 +2,8 @@
 // The program's command line:
 //   brevora [--headless] [--data-dir DIR] [--assets-dir DIR] [--seed N] [--date YYYY-MM-DD[THH:MM:SS]]
 //           [--network on|off] [--window WxH] [--script FILE] [--record FILE] [--replay FILE]
-//           [--bot NAME --games N] [--dump-state FILE] [--version] [--help]
+//           [--bot NAME --games N] [--dump-state FILE] [--simulated-services] [--version] [--help]
+//           [--trace-saves FILE]
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct CommandLine {
     std::string bot;
     int games = 1;
     std::string dumpState;
+    std::string traceSaves;  // "-" writes to standard output
     bool version = false;
     bool help = false;
 };

@@ -5,6 +5,7 @@
 #include "board/block_control.h"
 #include "board/builder.h"
 #include "platform/camera.h"
+#include "scene/bot.h"
 #include "scene/script.h"
 #include "scene/session.h"
 
@@ -166,6 +167,33 @@ std::optional<std::string> DragPiece(Host& host, const std::string& slot, int ro
     return drag.Release();
 }
 
-void InstallDragDriver() { SetDragHandler(DragPiece); }
+std::optional<std::string> HoldPiece(Host& host, const std::string& slot) {
+    // Under the board and over the hold box: the drop takes the piece when one of its cells is there,
+    // and no board cell is near enough to snap to.
+    static constexpr Vector3 kOverHoldBox{4.0f, -3.6f, 0};
+    std::string from = slot;
+    if (from.empty()) {
+        const Builder* builder = Builder::Instance;
+        if (!builder || !builder->blockbuilder) return std::string("there is no board in this scene");
+        const engine::Transform& slots = builder->blockbuilder->transform();
+        for (int i = 0; i < slots.childCount() && from.empty(); ++i)
+            if (slots.GetChild(i)->gameObject().activeInHierarchy() && slots.GetChild(i)->childCount() > 0)
+                from = std::to_string(i);
+        if (from.empty()) return std::nullopt;
+    }
+    PointerDrag drag(host);
+    if (auto problem = drag.Pick(from)) return problem;
+    if (auto problem = drag.MoveAnchorTo(kOverHoldBox)) {
+        drag.Release();
+        return problem;
+    }
+    return drag.Release();
+}
+
+void InstallDragDriver() {
+    SetDragHandler(DragPiece);
+    SetHoldHandler(HoldPiece);
+    SetPlayHandler(PlayGreedyMove);
+}
 
 }  // namespace brevora

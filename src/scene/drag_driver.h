@@ -41,6 +41,11 @@ private:
 // whether the piece was laid shows in the state.
 std::optional<std::string> DragPiece(Host& host, const std::string& slot, int row, int col);
 
+// "hold [SLOT]": the piece of tray slot SLOT dragged over the hold box and let go there, with real
+// pointer events. Without a slot ("") the first tray slot that holds a piece, and nothing when none
+// does. Whether the hold box took the piece shows in the state.
+std::optional<std::string> HoldPiece(Host& host, const std::string& slot);
+
 // Makes the script language's "drag" use DragPiece.
 void InstallDragDriver();
 

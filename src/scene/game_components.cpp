@@ -1,13 +1,22 @@
 #include "scene/game_components.h"
 
 #include "board/board_components.h"
+#include "framework/scene/framework_components.h"
+#include "framework/scene/scene_base.h"
+#include "framework/util/util_components.h"
+#include "platform/component_registry.h"
 #include "platform/effects.h"
 #include "platform/tween.h"
 #include "platform/world.h"
 
 namespace brevora {
 
-void RegisterGameComponents() { RegisterBoardComponents(); }
+void RegisterGameComponents() {
+    RegisterBoardComponents();
+    nuvel::RegisterFrameworkComponents();
+    nuvel::RegisterUtilComponents();
+    engine::ComponentRegistry::Register<nuvel::SceneBase>();
+}
 
 void InstallFrameSystems(engine::World& world) {
     // Made up front so that every run advances them in the same order: tweens, then effects, then bodies.

@@ -29,6 +29,7 @@ void HostBase::RunFrame() {
     session_.BeginFrame(FrameDelta());
     Render();
     session_.EndFrame();
+    saveTrace_.AfterFrame(engine::Time::frameCount());
 }
 
 bool HostBase::StartRecording(const std::string& file) { return recorder_.Open(file, session_.options()); }

@@ -7,6 +7,7 @@
 
 #include "scene/host.h"
 #include "scene/recording.h"
+#include "scene/save_trace.h"
 #include "scene/session.h"
 
 namespace brevora {
@@ -20,6 +21,8 @@ public:
     void RunFrame() override;
 
     bool StartRecording(const std::string& file);
+    // "--trace-saves": the saved snapshot after every frame (see save_trace.h).
+    bool StartSaveTrace(const std::string& file) { return saveTrace_.Open(file); }
     void StartReplay(std::unique_ptr<InputReplay> replay) { replay_ = std::move(replay); }
     const InputReplay* replay() const { return replay_.get(); }
     // Sends the quit event, writes the state dump file (when given) and closes the recording.
@@ -37,6 +40,7 @@ private:
     Session& session_;
     std::vector<InputEvent> queued_;
     InputRecorder recorder_;
+    SaveTrace saveTrace_;
     std::unique_ptr<InputReplay> replay_;
 };
 

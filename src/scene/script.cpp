@@ -33,6 +33,16 @@ DragHandler& Drag() {
     return handler;
 }
 
+HoldHandler& Hold() {
+    static HoldHandler handler;
+    return handler;
+}
+
+PlayHandler& Play() {
+    static PlayHandler handler;
+    return handler;
+}
+
 struct Arity {
     std::size_t min;
     std::size_t max;
@@ -44,6 +54,7 @@ const std::map<std::string, Arity>& Commands() {
         {"release", {0, 0}}, {"tap", {2, 2}},   {"click", {1, 1}},      {"drag", {3, 3}},    {"key", {1, 1}},
         {"pref", {2, 4}},   {"date", {1, 2}},   {"network", {1, 1}},    {"ads", {1, 2}},     {"pause", {0, 0}},
         {"resume", {0, 0}}, {"focus", {1, 1}},  {"quit", {0, 0}},       {"dump", {0, 0}},    {"screenshot", {1, 1}},
+        {"hold", {0, 1}},   {"play", {0, 0}},
     };
     return commands;
 }
@@ -75,6 +86,8 @@ std::optional<std::string> CheckArguments(const ScriptCommand& c) {
         const long col = std::stol(a[2]);
         if (row < 0 || row > 9 || col < 0 || col > 9) return "drag: ROW and COL are 0..9";
     }
+    if (c.name == "hold" && !a.empty() && !(number(0, true) && std::stol(a[0]) >= 0 && std::stol(a[0]) <= 4))
+        return "hold needs a tray slot 0..4";
     if (c.name == "key" && KeyFromName(a[0]) == KeyCode::None) return "unknown key '" + a[0] + "'";
     if (c.name == "pref") {
         if (a[0] == "set") {
@@ -130,6 +143,8 @@ std::vector<std::string> Words(const std::string& line) {
 }  // namespace
 
 void SetDragHandler(DragHandler handler) { Drag() = std::move(handler); }
+void SetHoldHandler(HoldHandler handler) { Hold() = std::move(handler); }
+void SetPlayHandler(PlayHandler handler) { Play() = std::move(handler); }
 
 std::vector<ScriptCommand> ParseScript(const std::string& text, std::vector<ScriptError>& errors) {
     std::vector<ScriptCommand> commands;
@@ -269,6 +284,12 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptCommand& c) {
     } else if (c.name == "drag") {
         if (!Drag()) return std::string("drag: there is no board in this build");
         if (auto problem = Drag()(host_, a[0], std::stoi(a[1]), std::stoi(a[2]))) return "drag: " + *problem;
+    } else if (c.name == "hold") {
+        if (!Hold()) return std::string("hold: there is no board in this build");
+        if (auto problem = Hold()(host_, a.empty() ? "" : a[0])) return "hold: " + *problem;
+    } else if (c.name == "play") {
+        if (!Play()) return std::string("play: there is no board in this build");
+        if (auto problem = Play()(host_)) return "play: " + *problem;
     } else if (c.name == "key") {
         InputEvent event{InputEvent::Kind::Key, pointer_};
         event.key = KeyFromName(a[0]);

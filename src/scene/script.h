@@ -34,6 +34,12 @@ bool LoadScript(const std::string& source, std::vector<ScriptCommand>& commands,
 // Returns an error message, or nothing on success.
 using DragHandler = std::function<std::optional<std::string>(Host&, const std::string& slot, int row, int col)>;
 void SetDragHandler(DragHandler handler);
+// The same for "hold [SLOT]" (the piece dropped on the hold box; slot "" means the first tray slot that
+// holds one) and "play" (one move of the greedy bot).
+using HoldHandler = std::function<std::optional<std::string>(Host&, const std::string& slot)>;
+void SetHoldHandler(HoldHandler handler);
+using PlayHandler = std::function<std::optional<std::string>(Host&)>;
+void SetPlayHandler(PlayHandler handler);
 
 class ScriptRunner {
 public:

@@ -22,6 +22,7 @@
 #include "scene/drag_driver.h"
 #include "scene/game_components.h"
 #include "scene/state_dump.h"
+#include "services/manager/sdk_manager.h"
 
 namespace brevora {
 
@@ -87,6 +88,8 @@ bool Session::Start() {
     }
     SynthesizeGameSounds();
 
+    // Read by the service layer's set-up, which the scene root starts while the scene loads.
+    nuvel::sdk::SDKManager::UseSimulatedServices(options_.simulatedServices);
     RegisterEngineComponents();
     RegisterGameComponents();
     InstallDragDriver();

@@ -27,6 +27,7 @@ struct SessionOptions {
     int screenHeight = 1136;
     bool memoryPrefs = false;            // tests: keep preferences in memory only
     bool realAudio = false;              // desktop: open the audio device
+    bool simulatedServices = false;      // development: simulated advertising and game services
     std::string scene = "scene/main.json";
 };
 

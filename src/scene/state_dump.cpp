@@ -7,6 +7,7 @@
 #include "board/block_prop.h"
 #include "board/builder.h"
 #include "board/grid.h"
+#include "board/ui_manager.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
 
@@ -30,6 +31,24 @@ Json PieceEntry(const engine::GameObject* holder) {
     entry["usablearea"] = prop->usablearea;
     entry["rot"] = prop->currotateindex;
     entry["starpos"] = prop->starpos;
+    return entry;
+}
+
+// The rotate switch: on or off, whether the tool panel shows, and which rotate icons show (tray slots
+// in order, then the hold box).
+Json RotatorEntry(const Builder* builder) {
+    Json entry;
+    entry["on"] = UIManager::SwitchOn();
+    bool shown = false;
+    if (builder && builder->prop)
+        for (const auto& child : builder->prop->transform().children()) shown = shown || child->activeInHierarchy();
+    entry["shown"] = shown;
+    Json icons = Json::array();
+    if (builder && builder->rotaterbuilder)
+        for (const auto& holder : builder->rotaterbuilder->transform().children())
+            icons.push_back(holder->transform().childCount() > 0 &&
+                            holder->transform().GetChild(0)->gameObject().activeInHierarchy());
+    entry["icons"] = icons;
     return entry;
 }
 
@@ -73,6 +92,7 @@ void FillGameState(Json& dump) {
     const bool endless = builder && IsEndless(builder->mode);
     dump["streak"] = endless ? engine::Prefs::GetInt(builder->StreakKey()) : (builder ? builder->streak : 0);
     dump["coin"] = engine::Prefs::GetInt("Coin");
+    dump["rotator"] = RotatorEntry(builder);
     // Screens with panels come later; none of the board's own objects counts as a panel.
     dump["panels"] = Json::array();
 }

@@ -213,14 +213,10 @@ TEST_F(DragTest, APlacementSetsTheCoveredCodesShowsTheBlocksAndRecyclesThePiece)
     EXPECT_FALSE(piece->activeSelf());
 
     std::vector<std::string> sounds;
-    int haptics = 0;
-    for (const auto& event : TakeEvents()) {
+    for (const auto& event : TakeEvents())
         if (event.contains("sound")) sounds.push_back(event["sound"]);
-        if (event.contains("haptic") && event["haptic"] == "selection") ++haptics;
-    }
     EXPECT_TRUE(Contains(sounds, "block_pick"));
     EXPECT_TRUE(Contains(sounds, "block_set"));
-    EXPECT_EQ(haptics, 2);  // the pick and the end of the placement
     EXPECT_TRUE(control().isuse);
 }
 

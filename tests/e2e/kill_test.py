@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""The saved game survives a hard stop at any moment.
+
+The headless program plays a long script (greedy placements, pieces parked in the hold box, new trays)
+on a data folder with the SQLite store, once without interruption and many times stopped with SIGKILL at
+a random frame (seeded). After every stop the store on disk must hold exactly the snapshot the
+uninterrupted run had saved by the last frame the stopped run reported committed, or by the frame it was
+playing: never a mix of two snapshots, never a snapshot older than that. Then the program is started
+again on the same folder; it must show that board, tray and hold box, and save them unchanged. Some of
+those restarts are themselves stopped while the tray slides in, and started once more.
+
+Usage: kill_test.py BREVORA [KILLS]
+"""
+import concurrent.futures
+import json
+import os
+import random
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+SEED = 11           # the game's seed: the stopped runs replay the uninterrupted one exactly
+KILL_SEED = 20250309
+KILLS = 24
+WORKERS = 4
+SLOTS = 5           # slot objects of the tray: every one has its name key
+
+
+def snapshot_keys():
+    keys = []
+    for r in range(10):
+        for c in range(10):
+            keys += [f"Grid{r}{c}", f"GridStar{r}{c}"]
+    for k in range(SLOTS):
+        keys += [f"UnderBlock{k}", f"UnderBlockState{k}", f"UnderBlockStarPos{k}"]
+    return keys + ["Box", "BoxBlockState", "BoxState", "BoxStarPos"]
+
+
+KEYS = snapshot_keys()
+
+
+def long_script():
+    lines = ["settle"]
+    for turn in range(14):
+        lines += ["play", "play", "play"]
+        lines.append("hold" if turn % 2 == 0 else "play")
+        if turn % 5 == 4:
+            lines.append("key R")
+    lines.append("settle")
+    return "\n".join(lines) + "\n"
+
+
+def read_store(folder):
+    """The snapshot keys the database on disk holds, read as a fresh process would."""
+    path = os.path.join(folder, "prefs.db")
+    if not os.path.exists(path):
+        return {}
+    db = sqlite3.connect(path)
+    try:
+        rows = db.execute("SELECT key, type, ivalue, fvalue, svalue FROM prefs").fetchall()
+    finally:
+        db.close()
+    wanted = set(KEYS)
+    stored = {}
+    for key, kind, ivalue, fvalue, svalue in rows:
+        if key in wanted:
+            stored[key] = ivalue if kind == 1 else fvalue if kind == 2 else svalue
+    return stored
+
+
+def parse_trace(text):
+    """frame -> saved snapshot, for the frames whose line is complete; and the last such frame."""
+    saved, last = {}, 0
+    for line in text.splitlines():
+        try:
+            entry = json.loads(line)
+        except ValueError:
+            break  # the line the stop cut short
+        last = entry["frame"]
+        if "saved" in entry:
+            saved[last] = entry["saved"]
+    return saved, last
+
+
+class Reference:
+    def __init__(self, saved, last):
+        self.frames = sorted(saved)
+        self.saved = saved
+        self.last = last
+
+    def at(self, frame):
+        """The snapshot stored after the given frame was committed."""
+        found = {}
+        for f in self.frames:
+            if f > frame:
+                break
+            found = self.saved[f]
+        return found
+
+
+def run(brevora, folder, script, seed, trace=True, kill_at=None, delay=0.0):
+    """Runs the program; with kill_at, stops it with SIGKILL once it reports that frame committed and
+    delay more seconds have passed (somewhere in the frames that follow)."""
+    args = [brevora, "--headless", "--data-dir", folder, "--seed", str(seed), "--date", "2025-03-09T10:00:00",
+            "--network", "off", "--script", script]
+    if trace:
+        args += ["--trace-saves", "-"]
+    proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out = b""
+    if kill_at is not None:
+        for line in proc.stdout:
+            out += line
+            try:
+                if json.loads(line).get("frame", 0) >= kill_at:
+                    if delay > 0:
+                        time.sleep(delay)
+                    proc.send_signal(signal.SIGKILL)
+                    break
+            except ValueError:
+                pass
+    rest, err = proc.communicate(timeout=300)
+    return proc.returncode, (out + rest).decode(), err.decode()
+
+
+def board_of(stored):
+    return ["".join(str(stored.get(f"Grid{r}{c}", 0)) for c in range(10)) for r in range(10)]
+
+
+def stars_of(stored):
+    return ["".join(str(stored.get(f"GridStar{r}{c}", 0)) for c in range(10)) for r in range(10)]
+
+
+def piece_of(stored, name_key, star_key):
+    name = stored.get(name_key, "0")
+    return None if name == "0" else (int(name), stored.get(star_key, 0))
+
+
+def tray_of(stored):
+    return [piece_of(stored, f"UnderBlock{k}", f"UnderBlockStarPos{k}") for k in range(3)]
+
+
+def shown_piece(entry):
+    return None if entry is None else (entry["template"], entry["starpos"])
+
+
+def check_resumed(brevora, folder, stored, label):
+    """Starts the program on the stopped run's folder; what it shows and saves again is that snapshot.
+    Returns whether the empty-tray mend dealt a tray."""
+    script = os.path.join(folder, "..", "restart.txt")
+    status, out, err = run(brevora, folder, script, seed=SEED + 1000, trace=False)
+    assert status == 0, f"{label}: the restart exited with {status}\n{err[-3000:]}"
+    dump = json.loads(out.strip().splitlines()[-1])
+    assert dump["board"] == board_of(stored), f"{label}: board {dump['board']} != saved {board_of(stored)}"
+    assert dump["stars"] == stars_of(stored), f"{label}: stars differ"
+    box = piece_of(stored, "Box", "BoxStarPos")
+    assert shown_piece(dump["box"]) == box, f"{label}: hold box {dump['box']} != saved {box}"
+    saved_tray = tray_of(stored)
+    shown_tray = [shown_piece(entry) for entry in dump["tray"]]
+    mended = all(piece is None for piece in saved_tray)
+    if mended:
+        assert all(piece is not None for piece in shown_tray), f"{label}: an empty tray was not dealt: {shown_tray}"
+    else:
+        assert shown_tray == saved_tray, f"{label}: tray {shown_tray} != saved {saved_tray}"
+    again = read_store(folder)
+    if mended:
+        for key in KEYS:
+            if key.startswith("Grid") or key.startswith("Box"):
+                assert again.get(key) == stored.get(key), f"{label}: {key} changed on the restart"
+    else:
+        changed = {k: (stored.get(k), again.get(k)) for k in KEYS if stored.get(k) != again.get(k)}
+        assert not changed, f"{label}: the restart saved a different snapshot: {changed}"
+    return mended
+
+
+def one_kill(brevora, work, reference, index, kill_at, delay, resume_kill_at):
+    folder = os.path.join(work, f"kill{index}")
+    label = f"stop {index} at frame {kill_at}"
+    status, out, _ = run(brevora, folder, os.path.join(work, "long.txt"), SEED, kill_at=kill_at, delay=delay)
+    assert status == -signal.SIGKILL, f"{label}: the run ended with {status} before it was stopped"
+    saved, last = parse_trace(out)
+    # Up to its stop, the stopped run is the uninterrupted one.
+    for frame, snapshot in saved.items():
+        assert snapshot == reference.at(frame), f"{label}: frame {frame} saved differently from the reference"
+    stored = read_store(folder)
+    allowed = [reference.at(last), reference.at(last + 1)]
+    assert stored in allowed, (f"{label}: the store holds a snapshot the uninterrupted run never had after frame "
+                               f"{last}: {sorted(k for k in KEYS if stored.get(k) != allowed[0].get(k))}")
+    mid_save = stored == allowed[1] and allowed[0] != allowed[1]
+    if resume_kill_at is not None:
+        status, _, _ = run(brevora, folder, os.path.join(work, "idle.txt"), SEED + 2000, kill_at=resume_kill_at)
+        assert status == -signal.SIGKILL, f"{label}: the restart ended with {status} before it was stopped"
+        during = read_store(folder)
+        if any(piece is not None for piece in tray_of(stored)):
+            assert during == stored, f"{label}: a restart stopped at frame {resume_kill_at} changed the snapshot"
+        else:
+            assert board_of(during) == board_of(stored), f"{label}: a stopped restart changed the board"
+            stored = during
+    mended = check_resumed(brevora, folder, stored, label)
+    shutil.rmtree(folder, ignore_errors=True)
+    return mid_save, mended
+
+
+def main():
+    brevora = sys.argv[1]
+    kills = int(sys.argv[2]) if len(sys.argv) > 2 else KILLS
+    work = tempfile.mkdtemp(prefix="brevora-kill-")
+    try:
+        with open(os.path.join(work, "long.txt"), "w") as f:
+            f.write(long_script())
+        with open(os.path.join(work, "restart.txt"), "w") as f:
+            f.write("settle\ndump\n")
+        with open(os.path.join(work, "idle.txt"), "w") as f:
+            f.write("frames 600\n")
+        status, out, err = run(brevora, os.path.join(work, "reference"), os.path.join(work, "long.txt"), SEED)
+        assert status == 0, f"the uninterrupted run exited with {status}\n{err[-3000:]}"
+        saved, last = parse_trace(out)
+        reference = Reference(saved, last)
+        assert len(saved) > 20, f"the script saved only {len(saved)} snapshots"
+        assert read_store(os.path.join(work, "reference")) == reference.at(last), "the trace is not what was stored"
+        # Something parked in the hold box and something cleared, or the test proves little.
+        assert any(s.get("Box", "0") != "0" for s in saved.values()), "the script never used the hold box"
+
+        rng = random.Random(KILL_SEED)
+        plans = []
+        saving = [f for f in reference.frames if 2 < f < last]
+        for index in range(kills):
+            # Half the stops aim at a frame that saves (the program is a frame or two ahead of the trace
+            # when the signal lands), the others anywhere.
+            kill_at = rng.choice(saving) - 1 if index % 2 == 0 else rng.randint(2, last - 1)
+            delay = rng.uniform(0, 0.006)
+            resume_kill_at = rng.randint(1, 30) if index % 3 == 2 else None
+            plans.append((index, kill_at, delay, resume_kill_at))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
+            results = list(pool.map(lambda p: one_kill(brevora, work, reference, *p), plans))
+        mid = sum(1 for m, _ in results if m)
+        mended = sum(1 for _, d in results if d)
+        print(f"{kills} stops over {last} frames and {len(saved)} saved snapshots: every store held one whole "
+              f"snapshot ({mid} kept the save of the frame being played, {mended} resumed to an empty tray and dealt)")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# A game played in the real window, closed with the window's close button, opens again on the same data
+# folder where it was: board, tray, hold box, score. Played on and closed with Ctrl+Q, it opens a third
+# time where it was then. Run through xvfb-run (see CMakeLists.txt).
+brevora=$1
+here=$(dirname "$0")
+source "$here/window_common.sh"
+
+wait_for() {
+  for _ in $(seq 1 600); do [ -s "$1" ] && return 0; sleep 0.1; done
+  echo "timed out waiting for $1"
+  exit 1
+}
+
+cat > "$work/first.txt" <<SCRIPT
+settle
+drag 0 0 0
+settle
+hold 1
+settle
+drag 2 0 3
+settle
+screenshot $work/first.png
+SCRIPT
+start_window --script "$work/first.txt" --dump-state "$work/first.json" > /dev/null
+wait_for "$work/first.png"
+python3 "$here/wm_close.py" "$window"
+timeout 30 tail --pid=$pid -f /dev/null || true
+status=0
+wait $pid || status=$?
+if [ "$status" -ne 0 ]; then echo "brevora exited with $status after its close button"; exit 1; fi
+
+cat > "$work/second.txt" <<SCRIPT
+settle
+dump
+play
+settle
+screenshot $work/second.png
+SCRIPT
+start_window --script "$work/second.txt" --dump-state "$work/second.json" > "$work/second.out"
+wait_for "$work/second.png"
+status=0
+close_window > /dev/null || status=$?
+if [ "$status" -ne 0 ]; then echo "brevora exited with $status after Ctrl+Q"; exit 1; fi
+
+printf 'settle\ndump\nscreenshot %s/third.png\n' "$work" > "$work/third.txt"
+start_window --script "$work/third.txt" > "$work/third.out"
+wait_for "$work/third.png"
+status=0
+close_window > /dev/null || status=$?
+if [ "$status" -ne 0 ]; then echo "brevora exited with $status after Ctrl+Q"; exit 1; fi
+
+python3 - "$work" <<'PY'
+import json, os, sys
+work = sys.argv[1]
+def last_dump(name):
+    lines = [l for l in open(os.path.join(work, name)).read().splitlines() if l.startswith("{")]
+    return json.loads(lines[-1])
+first = json.load(open(os.path.join(work, "first.json")))
+second = json.load(open(os.path.join(work, "second.json")))
+reopened, third = last_dump("second.out"), last_dump("third.out")
+assert first["box"] is not None and first["score"] > 0, first
+fields = ["mode", "board", "stars", "tray", "box", "score", "best", "streak", "coin"]
+for name, a, b in (("closed by its close button", first, reopened), ("closed with Ctrl+Q", second, third)):
+    for key in fields:
+        assert a[key] == b[key], f"{name}: {key} {a[key]} != {b[key]}"
+assert second["score"] > first["score"], "the reopened game was played on"
+print("window close and reopen checks passed")
+PY
