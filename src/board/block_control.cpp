@@ -7,6 +7,7 @@
 #include "board/block_prop.h"
 #include "board/builder.h"
 #include "board/seams.h"
+#include "modes/record.h"
 #include "platform/camera.h"
 #include "platform/prefs.h"
 #include "platform/render_components.h"

@@ -7,10 +7,10 @@
 #include "board/builder.h"
 #include "board/grid.h"
 #include "board/seams.h"
-#include "services/telemetry/game_analytics.h"
 #include "board/shade_control.h"
 #include "board/ui_manager.h"
 #include "framework/util/nuvel_util.h"
+#include "modes/record.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/prefs.h"
@@ -18,6 +18,7 @@
 #include "platform/time.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "services/telemetry/game_analytics.h"
 
 using engine::GameObject;
 using engine::Prefs;

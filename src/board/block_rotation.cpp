@@ -10,13 +10,14 @@
 #include "board/box_prop.h"
 #include "board/builder.h"
 #include "board/seams.h"
-#include "services/telemetry/game_analytics.h"
 #include "board/shade_control.h"
 #include "board/ui_manager.h"
+#include "modes/record.h"
 #include "platform/prefs.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "services/telemetry/game_analytics.h"
 
 using engine::GameObject;
 using engine::Prefs;

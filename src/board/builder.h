@@ -224,9 +224,6 @@ private:
     void HidePopups();
     engine::Vector3 PopupPosition() const;
     void DeveloperKeys();
-    // Finds prop and coingroove at their first use: the panel is first touched from Start.
-    void FindToolPanel();
-    bool toolPanelSought_ = false;
     // The resume's first step: board, tray, hold box and stars from the keys, input off, the tray's
     // slide-in started (its tweens are returned so the second step can land them).
     std::vector<engine::Tween> LayOutSnapshot(const SnapshotKeys& keys, bool calendar);

@@ -11,7 +11,6 @@
 #include "board/builder.h"
 #include "board/grid.h"
 #include "board/seams.h"
-#include "services/telemetry/game_analytics.h"
 #include "framework/util/nuvel_util.h"
 #include "platform/camera.h"
 #include "platform/effects.h"
@@ -23,6 +22,7 @@
 #include "platform/screen.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "services/telemetry/game_analytics.h"
 
 using engine::ChildAt;
 using engine::GameObject;

@@ -8,6 +8,7 @@
 #include "board/seams.h"
 #include "board/shade_control.h"
 #include "board/ui_manager.h"
+#include "modes/record.h"
 #include "platform/effects.h"
 #include "platform/log.h"
 #include "platform/prefs.h"

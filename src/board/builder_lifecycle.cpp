@@ -7,7 +7,6 @@
 #include "board/block_control.h"
 #include "board/builder.h"
 #include "board/seams.h"
-#include "services/telemetry/game_analytics.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/json_values.h"
@@ -16,6 +15,7 @@
 #include "platform/screen.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "services/telemetry/game_analytics.h"
 
 using engine::GameObject;
 using engine::Input;
@@ -123,6 +123,8 @@ void Builder::FindReferences() {
     bestscore = FindText("bestscore");
     calendarText = FindText("calendarText");
     coin = FindText("coin");
+    prop = FindPath("prop");
+    coingroove = FindPath("coingroove");
     greatemploy = FindPath("greatemploy");
     shake = FindPath("shake");
     clearTheScreen = FindPath("clearTheScreen");

@@ -41,15 +41,7 @@ void FadeTool(GameObject* object, bool state, bool onlyShown) {
 
 }  // namespace
 
-void Builder::FindToolPanel() {
-    if (toolPanelSought_) return;
-    toolPanelSought_ = true;
-    prop = FindPath("prop");
-    coingroove = FindPath("coingroove");
-}
-
 void Builder::RotaterCoin() {
-    FindToolPanel();
     engine::RectTransform* rect = coingroove ? coingroove->rectTransform() : nullptr;
     if (!rect) return;
     const std::optional<float> width = CounterWidth(Prefs::GetInt("Coin"));
@@ -60,7 +52,6 @@ void Builder::RotaterCoin() {
 
 void Builder::RotaterFade(bool state) {
     if (Prefs::GetInt("InvokeRotator") == 1) return;
-    FindToolPanel();
     if (!prop) return;
     engine::Transform& panel = prop->transform();
     for (int i = 0; i < panel.childCount(); ++i) {

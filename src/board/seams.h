@@ -3,6 +3,7 @@
 // sequences; the stand-in does nothing (or the least that keeps play honest) until the real component
 // replaces it. One struct per later component, named as that component and its operations.
 #include <string>
+#include <vector>
 
 namespace engine {
 class GameObject;
@@ -45,9 +46,6 @@ struct Tutorial {
     static void AfterPlacement() {}
 };
 
-// Saving the board: Record::recordall writes the snapshot.
-#include "modes/record.h"
-
 // The screen controller.
 struct Setting {
     // Will set or clear the screen controller's top switch.
@@ -60,9 +58,6 @@ struct AudioManager {
 };
 
 // ---- Board dealing and scoring side ----------------------------------------------------------------
-#include <vector>
-
-
 
 // The feedback mailer.
 struct FeedBack {
