@@ -44,7 +44,11 @@ bool PieceNumber(const std::string& name) {
 
 BlockProp* PropOf(GameObject* piece) { return piece ? piece->GetComponent<BlockProp>() : nullptr; }
 
-std::string CellName(int row, int col) { return "(" + std::to_string(row) + ", " + std::to_string(col) + ")"; }
+std::string CellName(int row, int col) {
+    std::string name = "(";
+    name.append(std::to_string(row)).append(", ").append(std::to_string(col)).append(")");
+    return name;
+}
 
 }  // namespace
 
