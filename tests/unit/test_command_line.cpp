@@ -12,7 +12,8 @@ namespace {
 TEST(CommandLine, ReadsEveryOption) {
     std::string error;
     auto line = ParseCommandLine({"--headless", "--data-dir", "/tmp/x", "--seed", "42", "--date", "2026-03-09T10:00:00",
-                                  "--network", "off", "--window", "400x800", "--script", "-", "--dump-state", "s.json"},
+                                  "--network", "off", "--window", "400x800", "--script", "-", "--dump-state", "s.json",
+                                  "--simulated-services", "--trace-saves", "-"},
                                  error);
     ASSERT_TRUE(line) << error;
     EXPECT_TRUE(line->headless);
@@ -24,6 +25,8 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(line->session.screenHeight, 800);
     EXPECT_EQ(line->script, "-");
     EXPECT_EQ(line->dumpState, "s.json");
+    EXPECT_TRUE(line->session.simulatedServices);
+    EXPECT_EQ(line->traceSaves, "-");
 }
 
 TEST(CommandLine, RejectsBadArgumentsByName) {
@@ -39,6 +42,7 @@ TEST(CommandLine, RejectsBadArgumentsByName) {
         {{"--games", "0"}, "--games"},
         {{"--bot", "greedy"}, "--bot"},
         {{"--record", "a", "--replay", "b"}, "--record"},
+        {{"--trace-saves"}, "--trace-saves"},
     };
     for (const auto& [args, named] : cases) {
         std::string error;
@@ -71,7 +75,7 @@ TEST(Script, NamesTheLineOfEveryBadCommand) {
         "jump 3",        "frames",          "frames -2",      "frames x",     "wait soon",  "press 10",
         "drag 5 0 0",    "drag 0 10 0",     "drag box a 1",   "key Banana",   "pref set K int 1.5",
         "pref set K bool 1", "pref get",    "pref frob K",    "date tomorrow", "network maybe",
-        "ads watch half", "focus up",       "dump now",
+        "ads watch half", "focus up",       "dump now",       "hold 5",       "hold x",     "play 2",
     };
     for (const auto& text : bad) {
         std::vector<ScriptError> errors;
