@@ -232,7 +232,12 @@ private:
     // A fresh instance of the saved piece template name under parent, or null (logged) for a name
     // that is no piece template.
     engine::GameObject* ResumePiece(const std::string& name, engine::GameObject* parent);
-    void RestoreLock(engine::GameObject* cell, int code);
+    // The cell's lock overlay for its code: a double lock for 3, a lock for 2, none otherwise.
+    void ShowLock(engine::GameObject* cell, int code);
+    // The endless tray's slide-in: the slot and shadow holders put out to the left, then tweened to
+    // their places in 0.3 s (the tweens are returned so that the caller can land them).
+    void PutTrayOut();
+    std::vector<engine::Tween> SlideTrayIn();
 
     std::map<std::string, std::vector<std::string>> paths_;  // scene value -> object paths
     std::map<int, std::span<const rules::CellOffset>> templateOffsets_;  // views of offsetsByTemplate_

@@ -192,14 +192,21 @@ void Builder::ShowClearedCode(GameObject* cell) {
         visual->SetActive(false);
         return;
     }
-    if (GameObject* lock = LockVisual(visual)) engine::DestroyImmediate(lock);
-    if (code == 2) {
-        if (const GameObject* lockTemplate = engine::Resources::LoadTemplate("Prefabs/Lock")) {
-            GameObject* lock = engine::Instantiate(*lockTemplate, &visual->transform());
-            lock->transform().SetPosition(cell->transform().position());
-        }
-    }
+    ShowLock(cell, code);
     BoardState(cell);
+}
+
+void Builder::ShowLock(GameObject* cell, int code) {
+    GameObject* visual = BlockVisual(cell);
+    if (!visual) return;
+    // A cell shows one lock at most.
+    if (GameObject* lock = LockVisual(visual)) engine::DestroyImmediate(lock);
+    if (code != 2 && code != 3) return;
+    const GameObject* lockTemplate = engine::Resources::LoadTemplate(code == 3 ? "Prefabs/DoubleLock" : "Prefabs/Lock");
+    if (!lockTemplate) return;
+    GameObject* lock = engine::Instantiate(*lockTemplate, &visual->transform());
+    lock->transform().SetPosition(cell->transform().position());
+    lock->transform().SetRotation(engine::Quaternion::identity());
 }
 
 engine::Sequence Builder::RemoveEffect(int count) {

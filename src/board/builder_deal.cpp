@@ -205,20 +205,36 @@ bool Builder::DetectionExist() {
 
 // --- dealing ---
 
+void Builder::PutTrayOut() {
+    GameObject* slots = ChildAt(block_shade, 0);
+    GameObject* shadows = ChildAt(block_shade, 1);
+    for (int i = 0; i < kEndlessSlots; ++i) {
+        const Vector3 out{kSlotSpacing * static_cast<float>(i) + kSlideFrom, 0, 0};
+        if (GameObject* slot = ChildAt(slots, i)) slot->transform().SetLocalPosition(out);
+        if (GameObject* shadow = ChildAt(shadows, i)) shadow->transform().SetLocalPosition(out);
+    }
+}
+
+std::vector<Tween> Builder::SlideTrayIn() {
+    GameObject* slots = ChildAt(block_shade, 0);
+    GameObject* shadows = ChildAt(block_shade, 1);
+    std::vector<Tween> slides;
+    for (int i = 0; i < kEndlessSlots; ++i) {
+        const float in = kSlotSpacing * static_cast<float>(i) + kSlideTo;
+        if (GameObject* slot = ChildAt(slots, i)) slides.push_back(Tween::MoveLocalX(slot, in, 0.3f));
+        if (GameObject* shadow = ChildAt(shadows, i)) slides.push_back(Tween::MoveLocalX(shadow, in, 0.3f));
+    }
+    return slides;
+}
+
 engine::Sequence Builder::BlockGenerate() {
     starswtich = true;
     AudioManager::PlaySFX("block_generate");
-    GameObject* slots = ChildAt(block_shade, 0);
-    GameObject* shadows = ChildAt(block_shade, 1);
     const bool endless = IsEndless(mode);
     if (endless) {
-        for (int i = 0; i < kEndlessSlots; ++i) {
-            const Vector3 out{kSlotSpacing * static_cast<float>(i) + kSlideFrom, 0, 0};
-            if (GameObject* slot = ChildAt(slots, i)) slot->transform().SetLocalPosition(out);
-            if (GameObject* shadow = ChildAt(shadows, i)) shadow->transform().SetLocalPosition(out);
-        }
+        PutTrayOut();
         // The hold box's shadow holder rests under the hold box.
-        if (GameObject* boxShadow = NamedChild(shadows, "box"); boxShadow && box)
+        if (GameObject* boxShadow = NamedChild(ChildAt(block_shade, 1), "box"); boxShadow && box)
             boxShadow->transform().SetPosition(box->transform().position());
     } else if (block_shade) {
         Vector3 p = block_shade->transform().localPosition();
@@ -262,11 +278,7 @@ engine::Sequence Builder::BlockGenerate() {
 
     std::vector<Tween> slides;
     if (endless) {
-        for (int i = 0; i < kEndlessSlots; ++i) {
-            const float in = kSlotSpacing * static_cast<float>(i) + kSlideTo;
-            if (GameObject* slot = ChildAt(slots, i)) slides.push_back(Tween::MoveLocalX(slot, in, 0.3f));
-            if (GameObject* shadow = ChildAt(shadows, i)) slides.push_back(Tween::MoveLocalX(shadow, in, 0.3f));
-        }
+        slides = SlideTrayIn();
     } else if (block_shade) {
         slides.push_back(Tween::MoveLocalX(block_shade, 0.0f, 0.3f));
     }

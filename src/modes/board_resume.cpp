@@ -29,9 +29,6 @@ using engine::Vector3;
 namespace {
 
 constexpr int kEndlessSlots = 3;
-constexpr float kSlideFrom = -14.0f;
-constexpr float kSlideTo = -4.0f;
-constexpr float kSlotSpacing = 2.5f;
 constexpr float kSlideTime = 0.3f;
 
 // Saved names are template numbers; anything else did not come from the game and is no resource path.
@@ -74,7 +71,7 @@ void Builder::NewGameInPlaceOfResume() {
     const int stored = Prefs::GetInt("Score");
     if (stored > Prefs::GetInt("BestScore")) Prefs::SetInt("BestScore", stored);
     Prefs::SetInt("Score", 0);
-    if (score) score->text = "0";
+    if (score) score->text = std::to_string(ScoreValue());
     if (bestscore) bestscore->text = std::to_string(Prefs::GetInt("BestScore"));
     BlockBuilder();
     Prefs::SetInt("Reel", Prefs::GetInt("Reel") + 1);
@@ -109,7 +106,7 @@ std::vector<Tween> Builder::LayOutSnapshot(const SnapshotKeys& keys, bool calend
             if (visual) visual->SetActive(true);
             grid->isstar = Prefs::GetInt(keys.GridStar(r, c)) == 1;
             SetLook(ChildAt(visual, 0), grid->isstar ? looks_.star : looks_.underBlock);
-            if (calendar) RestoreLock(cell, code);
+            if (calendar) ShowLock(cell, code);
         }
 
     // The tray.
@@ -174,26 +171,16 @@ std::vector<Tween> Builder::LayOutSnapshot(const SnapshotKeys& keys, bool calend
     // No picks until the tray has slid in.
     if (control) control->isuse = false;
 
-    GameObject* slots = ChildAt(block_shade, 0);
-    GameObject* shadows = ChildAt(block_shade, 1);
     for (int k = 0; k < kEndlessSlots; ++k) {
         if (GameObject* slot = ChildAt(blockbuilder, k)) slot->SetActive(true);
         if (GameObject* holder = ChildAt(shadebuilder, k)) holder->SetActive(true);
-        const Vector3 out{kSlotSpacing * static_cast<float>(k) + kSlideFrom, 0, 0};
-        if (GameObject* slot = ChildAt(slots, k)) slot->transform().SetLocalPosition(out);
-        if (GameObject* shadow = ChildAt(shadows, k)) shadow->transform().SetLocalPosition(out);
     }
+    PutTrayOut();
     for (GameObject* piece : resumed) {
         piece->transform().SetLocalScale({zoom, zoom, zoom});
         if (ShadeControl::Instance) ShadeControl::Instance->UnderShadeBuilder(piece);
     }
-    std::vector<Tween> slides;
-    for (int k = 0; k < kEndlessSlots; ++k) {
-        const float in = kSlotSpacing * static_cast<float>(k) + kSlideTo;
-        if (GameObject* slot = ChildAt(slots, k)) slides.push_back(Tween::MoveLocalX(slot, in, kSlideTime));
-        if (GameObject* shadow = ChildAt(shadows, k)) slides.push_back(Tween::MoveLocalX(shadow, in, kSlideTime));
-    }
-    return slides;
+    return SlideTrayIn();
 }
 
 GameObject* Builder::ResumePiece(const std::string& name, GameObject* parent) {
@@ -205,18 +192,6 @@ GameObject* Builder::ResumePiece(const std::string& name, GameObject* parent) {
     GameObject* piece = engine::Instantiate(*templ, &parent->transform());
     piece->SetActive(true);
     return piece;
-}
-
-void Builder::RestoreLock(GameObject* cell, int code) {
-    GameObject* visual = ChildAt(cell, 1);
-    if (!visual || (code != 2 && code != 3)) return;
-    // A cell shows one lock at most: the lock visual is the block visual's third child.
-    if (GameObject* old = ChildAt(visual, 2)) engine::DestroyImmediate(old);
-    const GameObject* lockTemplate = engine::Resources::LoadTemplate(code == 3 ? "Prefabs/DoubleLock" : "Prefabs/Lock");
-    if (!lockTemplate) return;
-    GameObject* lock = engine::Instantiate(*lockTemplate, &visual->transform());
-    lock->transform().SetPosition(cell->transform().position());
-    lock->transform().SetRotation(engine::Quaternion::identity());
 }
 
 // --- the second step ---
