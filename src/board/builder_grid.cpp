@@ -10,6 +10,7 @@
 #include "platform/random.h"
 #include "platform/render_components.h"
 #include "platform/resources.h"
+#include "platform/tween.h"
 
 using engine::GameObject;
 using engine::Log;
@@ -93,6 +94,22 @@ const GameObject* Builder::Block(int index) { return Block(std::to_string(index)
 
 const GameObject* Builder::Block(int min, int max) { return Block(engine::Random::Range(min, max + 1)); }
 
+namespace {
+
+// A piece goes to the recycle holder the moment it is laid, while its lay-down movement may still have
+// a step to run after this frame's sequences; dealt again with that movement alive, it would be carried
+// off its slot. A piece dealt again starts with no movement of its last life.
+GameObject* Reuse(GameObject& piece) {
+    engine::Tween::Kill(&piece);
+    for (const auto& part : piece.transform().children()) {
+        engine::Tween::Kill(part.get());
+        for (const auto& cell : part->transform().children()) engine::Tween::Kill(cell.get());
+    }
+    return &piece;
+}
+
+}  // namespace
+
 GameObject* Builder::Creation(const GameObject* templ) {
     if (!templ) {
         Log::Error("Builder: Creation without a template");
@@ -101,7 +118,7 @@ GameObject* Builder::Creation(const GameObject* templ) {
     const std::string resting = templ->name() + "(Clone)";
     if (underblockcycle) {
         for (const auto& child : underblockcycle->transform().children())
-            if (child->name() == resting) return child.get();
+            if (child->name() == resting) return Reuse(*child);
     }
     return engine::Instantiate(*templ);
 }

@@ -181,9 +181,8 @@ void Builder::ApplyTallLayout() {
         const Vector3 w = near->transform().position();
         SetLocal(near, {w.x, -7.21f, w.z});
     }
-    if (blockbuilder)
-        for (const auto& slot : blockbuilder->transform().children())
-            if (auto* collider = slot->GetComponent<engine::BoxCollider>()) collider->center = {0, -1.5f, 0};
+    // The slots' touch areas stay where the scene puts them: the pieces stand on their slot on every
+    // screen shape, so a touch area moved below the slot would miss the piece it serves.
     Adaptive();
 }
 

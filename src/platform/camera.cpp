@@ -30,6 +30,7 @@ void Camera::Load(const nlohmann::json& values) {
     Component::Load(values);
     ReadField(values, "orthographic", orthographic);
     ReadField(values, "orthographicSize", orthographicSize);
+    ReadField(values, "minimumWidth", minimumWidth);
     ReadField(values, "fieldOfView", fieldOfView);
     ReadField(values, "cullingMask", cullingMask);
     ReadField(values, "depth", depth);
@@ -54,12 +55,14 @@ Camera* Camera::main() {
 
 float Camera::aspect() const { return static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()); }
 
+float Camera::ViewHalfHeight() const { return std::max(orthographicSize, 0.5f * minimumWidth / aspect()); }
+
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
     const Vector3 eye = transform().position();
     const float nx = screen.x / static_cast<float>(Screen::width()) * 2 - 1;
     const float ny = screen.y / static_cast<float>(Screen::height()) * 2 - 1;
     if (orthographic)
-        return {eye.x + nx * orthographicSize * aspect(), eye.y + ny * orthographicSize, eye.z + screen.z};
+        return {eye.x + nx * ViewHalfHeight() * aspect(), eye.y + ny * ViewHalfHeight(), eye.z + screen.z};
     const float halfHeight = std::tan(fieldOfView * 0.5f * kDegToRad) * screen.z;
     return {eye.x + nx * halfHeight * aspect(), eye.y + ny * halfHeight, eye.z + screen.z};
 }
@@ -67,7 +70,7 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
 Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
     const Vector3 eye = transform().position();
     const float distance = world.z - eye.z;
-    float halfHeight = orthographicSize;
+    float halfHeight = ViewHalfHeight();
     if (!orthographic) halfHeight = std::tan(fieldOfView * 0.5f * kDegToRad) * (distance == 0 ? 1 : distance);
     const float nx = (world.x - eye.x) / (halfHeight * aspect());
     const float ny = (world.y - eye.y) / halfHeight;

@@ -25,12 +25,17 @@ public:
 
     bool orthographic = true;
     float orthographicSize = 10.6f;
+    // World width an orthographic camera keeps whole on screens narrower than it: the view grows
+    // taller instead of cutting the sides off. 0 keeps the height fixed on every shape.
+    float minimumWidth = 0;
     float fieldOfView = 60.0f;
     int cullingMask = -1;  // bit per layer
     float depth = 0;
     float nearClip = 0.3f;
 
     float aspect() const;
+    // Half the world height an orthographic camera shows on this screen.
+    float ViewHalfHeight() const;
     Vector3 ScreenToWorldPoint(Vector3 screen) const;  // z: distance from the camera
     Vector3 WorldToScreenPoint(Vector3 world) const;
     Ray ScreenPointToRay(Vector3 screen) const;

@@ -423,7 +423,7 @@ struct Renderer2D::Impl {
         view.centerY = eye.y;
         view.halfWidth = static_cast<float>(viewport.width) * 0.5f;
         view.halfHeight = static_cast<float>(viewport.height) * 0.5f;
-        view.pixelsPerUnit = static_cast<float>(viewport.height) / (2 * camera->orthographicSize);
+        view.pixelsPerUnit = static_cast<float>(viewport.height) / (2 * camera->ViewHalfHeight());
     }
 
     void CollectWorld(const GameObject& object, const std::vector<const Camera*>& cameras, std::vector<WorldItem>& items) {

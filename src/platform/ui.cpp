@@ -108,7 +108,7 @@ Vector2 Canvas::ScreenToCanvas(Vector2 screen) const {
 
 float Canvas::WorldUnitsPerUnit() const {
     const Camera* camera = WorldCamera(gameObject().world());
-    const float size = camera ? camera->orthographicSize : kDefaultOrthographicSize;
+    const float size = camera ? camera->ViewHalfHeight() : kDefaultOrthographicSize;
     return 2 * size / static_cast<float>(Screen::height()) * ScaleFactor();
 }
 

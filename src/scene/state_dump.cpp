@@ -1,5 +1,6 @@
 #include "scene/state_dump.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "board/ui_manager.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
+#include "scene/reference_screen.h"
 
 namespace brevora {
 
@@ -31,6 +33,14 @@ Json PieceEntry(const engine::GameObject* holder) {
     entry["usablearea"] = prop->usablearea;
     entry["rot"] = prop->currotateindex;
     entry["starpos"] = prop->starpos;
+    // Where its anchor cell is drawn and whether a player can see it there.
+    const engine::Transform* cells = piece.transform().childCount() > 0 ? piece.transform().GetChild(0) : nullptr;
+    const engine::Vector3 anchor =
+        cells && cells->childCount() > 0 ? cells->GetChild(0)->position() : piece.transform().position();
+    const engine::Vector2 at = WorldToReference(anchor);
+    entry["x"] = std::round(static_cast<double>(at.x) * 10) / 10;
+    entry["y"] = std::round(static_cast<double>(at.y) * 10) / 10;
+    entry["shown"] = piece.activeInHierarchy() && OnScreen(at);
     return entry;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/resources.h"
 #include "scene/drag_driver.h"
 #include "scene/host_base.h"
+#include "scene/reference_screen.h"
 #include "scene/script.h"
 #include "scene/session.h"
 
@@ -124,7 +125,20 @@ protected:
         return rows;
     }
 
+    // Where a world point is drawn, in the script's reference pixels.
+    static engine::Vector2 Reference(engine::Vector3 world) { return WorldToReference(world); }
+    // A finger pressed where the dump says a piece is drawn picks it up (and lets go again).
+    bool PressPicks(const nlohmann::ordered_json& entry) {
+        TakeEvents();
+        const std::string at = std::to_string(entry["x"].get<float>()) + " " + std::to_string(entry["y"].get<float>());
+        if (Script("press " + at + "\nframes 2\nrelease\nsettle")) return false;
+        for (const auto& event : TakeEvents())
+            if (event.contains("sound") && event["sound"] == "block_pick") return true;
+        return false;
+    }
+
     Builder& builder() { return *Builder::Instance; }
+    engine::GameObject* FindObject(const std::string& name) { return session_->world().Find("Game/" + name); }
     BlockControl& control() { return *BlockControl::Instance; }
     engine::GameObject* Cell(int row, int col) { return builder().Cell(row, col); }
     engine::GameObject* Marker(int row, int col) { return &Cell(row, col)->transform().GetChild(0)->gameObject(); }

@@ -73,6 +73,28 @@ TEST_F(Dealing, TheSecondGameStartsWithItsOwnFixedTrays) {
     EXPECT_EQ(Prefs::GetInt("SecondRefresh"), 2);
 }
 
+// The piece just laid goes to the recycle holder while its lay-down movement has a step left; dealt again
+// at once, it must rest at its new slot, drawn there and picked there.
+TEST_F(Dealing, APieceLaidLastAndDealtAgainRestsAtItsSlot) {
+    SetBoard(kEmpty);
+    SetTray({0, 0, 13});  // the first game's second fixed tray (24, 13, 25) brings 13 again
+    PlaceAndSettle(2, 5, 0);
+    ASSERT_EQ(TrayTemplates(), (std::vector<int>{24, 13, 25}));
+    const auto tray = Dump()["tray"];
+    for (int slot = 0; slot < 3; ++slot) {
+        const auto& entry = tray[static_cast<std::size_t>(slot)];
+        EXPECT_TRUE(entry["shown"].get<bool>()) << "slot " << slot;
+        const auto* area = Slot(slot)->GetComponent<engine::BoxCollider>();
+        const engine::Vector2 low = Reference(area->WorldMin());
+        const engine::Vector2 high = Reference(area->WorldMax());
+        EXPECT_GE(entry["x"].get<float>(), low.x) << "slot " << slot;
+        EXPECT_LE(entry["x"].get<float>(), high.x) << "slot " << slot;
+        EXPECT_LE(entry["y"].get<float>(), low.y) << "slot " << slot;
+        EXPECT_GE(entry["y"].get<float>(), high.y) << "slot " << slot;
+    }
+    EXPECT_TRUE(PressPicks(tray[1]));
+}
+
 TEST_F(Dealing, ADealtTraySlidesInAndThenTakesPicks) {
     Prefs::SetInt("Reel", 2);
     ASSERT_FALSE(Script("key R"));
@@ -221,20 +243,38 @@ TEST_P(ScreenShape, TallScreensGetTheTallLayoutAndDragConstants) {
     EXPECT_NEAR(topLeft.z, 0.0f, 1e-4f);
     EXPECT_NEAR(bottomRight.x, 4.5f, 1e-4f);
     EXPECT_NEAR(bottomRight.y, boardY - 4.5f, 1e-4f);
-    auto* collider = Slot(0)->GetComponent<engine::BoxCollider>();
-    ASSERT_NE(collider, nullptr);
-    if (tall) {
-        EXPECT_EQ(collider->center, engine::Vector3(0, -1.5f, 0));
-    }
     EXPECT_FLOAT_EQ(control().offestY, tall ? 0.3f : 1.0f);
     EXPECT_FLOAT_EQ(control().onceoffsetY, tall ? 3.0f : 1.0f);
     EXPECT_FLOAT_EQ(control().adaptive, tall ? 1.0f : 0.95f);
     EXPECT_EQ(Dump()["tray"].size(), 3u) << "the game opens on either shape";
 }
 
+// Every phone shape from 9:16 to 9:21 shows the board, the tray panel and the hold box whole, and a
+// finger pressed on a tray piece where it is drawn picks it.
+TEST_P(ScreenShape, TheWholeLayoutIsOnScreenAndPiecesArePickedWhereTheyAreDrawn) {
+    const auto onScreen = [](engine::Vector3 world) { return OnScreen(Reference(world)); };
+    const auto* hold = builder().box->GetComponent<engine::BoxCollider>();
+    ASSERT_NE(hold, nullptr);
+    EXPECT_TRUE(onScreen(hold->WorldMin()) && onScreen(hold->WorldMax())) << "the hold box";
+    const engine::GameObject* panel = FindObject("TrayBack");
+    ASSERT_NE(panel, nullptr);
+    const engine::Vector3 centre = panel->transform().position();
+    const engine::Vector3 half = panel->transform().lossyScale() * 0.5f;
+    EXPECT_TRUE(onScreen(centre - half) && onScreen(centre + half)) << "the tray panel";
+    EXPECT_TRUE(onScreen(Cell(0, 0)->transform().position()) && onScreen(Cell(9, 9)->transform().position()));
+    const auto tray = Dump()["tray"];
+    ASSERT_EQ(tray.size(), 3u);
+    for (std::size_t slot = 0; slot < tray.size(); ++slot) {
+        EXPECT_TRUE(tray[slot]["shown"].get<bool>()) << "slot " << slot;
+        EXPECT_TRUE(PressPicks(tray[slot])) << "slot " << slot;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShape,
                          ::testing::Values(ScreenCase{1080, 2160, true}, ScreenCase{1080, 2159, false},
-                                           ScreenCase{640, 1136, false}));
+                                           ScreenCase{640, 1136, false}, ScreenCase{450, 800, false},
+                                           ScreenCase{540, 1170, true}, ScreenCase{1080, 2400, true},
+                                           ScreenCase{900, 2100, true}));
 
 class Recycling : public ScenarioWorld {};
 
