@@ -223,6 +223,7 @@ private:
     void RestoreBlock(engine::GameObject* cell);
     void HidePopups();
     engine::Vector3 PopupPosition() const;
+    void KeepPopupsLegible(engine::GameObject* word, engine::GameObject* points) const;
     void DeveloperKeys();
     // The resume's first step: board, tray, hold box and stars from the keys, input off, the tray's
     // slide-in started (its tweens are returned so the second step can land them).

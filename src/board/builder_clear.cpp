@@ -332,6 +332,42 @@ GameObject* MakePopup(const std::string& path, engine::Vector3 at, GameObject* p
     return engine::Instantiate(*templ, at, parent ? &parent->transform() : nullptr);
 }
 
+constexpr float kPopupScale = 0.8f;  // the size a popup grows to
+constexpr float kWordRise = 80.0f;   // how far the word popup climbs while it grows
+constexpr float kPopupGap = 6.0f;    // between the word and the points under it
+
+engine::Vector2 HalfSize(const GameObject* popup) {
+    const engine::RectTransform* rect = popup ? popup->rectTransform() : nullptr;
+    return rect ? rect->Size() * (0.5f * kPopupScale) : engine::Vector2{};
+}
+
+}  // namespace
+
+// A finger that lets go near an edge would start a popup partly outside the screen, and the points
+// popup would sit on the word's lower line. Both keep their starting point, then the points move down
+// just enough to clear the grown word, and the pair moves just enough to stay whole in the holder.
+void Builder::KeepPopupsLegible(GameObject* word, GameObject* points) const {
+    const engine::RectTransform* holder = greatemploy ? greatemploy->rectTransform() : nullptr;
+    if (!word || !holder) return;
+    const engine::Vector3 start = word->transform().localPosition();
+    const engine::Vector2 wordHalf = HalfSize(word);
+    const engine::Vector2 pointsHalf = HalfSize(points);
+    float pointsDrop = 0;
+    if (points) pointsDrop = std::max(0.0f, wordHalf.y + pointsHalf.y + kPopupGap - kWordRise);
+    // The pair's bounds once grown, around the starting point.
+    const float halfWidth = std::max(wordHalf.x, pointsHalf.x);
+    const float top = kWordRise + wordHalf.y;
+    const float bottom = points ? -pointsDrop - pointsHalf.y : kWordRise - wordHalf.y;
+    const engine::Vector2 room = holder->Size() * 0.5f;
+    const auto inside = [](float at, float low, float high) { return low > high ? (low + high) / 2 : std::clamp(at, low, high); };
+    const float x = inside(start.x, -room.x + halfWidth, room.x - halfWidth);
+    const float y = inside(start.y, -room.y - bottom, room.y - top);
+    word->transform().SetLocalPosition({x, y, start.z});
+    if (points) points->transform().SetLocalPosition({x, y - pointsDrop, start.z});
+}
+
+namespace {
+
 }  // namespace
 
 engine::Sequence Builder::Great(int bonus, std::string word) {
@@ -347,6 +383,7 @@ engine::Sequence Builder::Great(int bonus, std::string word) {
         pointsPopup = MakePopup("Prefabs/Score/" + std::to_string(bonus), at, greatemploy);
         scorePanelObj = pointsPopup;
     }
+    KeepPopupsLegible(wordPopup, pointsPopup);
     const std::uint64_t wordId = wordPopup ? wordPopup->id() : 0;
     const std::uint64_t pointsId = pointsPopup ? pointsPopup->id() : 0;
     for (GameObject* popup : {wordPopup, pointsPopup})

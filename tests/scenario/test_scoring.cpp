@@ -133,6 +133,43 @@ INSTANTIATE_TEST_SUITE_P(
                       // The tenth clearing placement in a row still multiplies by 9.
                       StreakCase{9, 4 + 450, 9, "Streak9", "+450", "box_combo8", true}));
 
+// A clear made at an edge or a corner of the board shows its popups whole on the screen, the points
+// under the word without touching it.
+struct EdgeCase {
+    int row, col;
+    int storedStreak;
+};
+
+class PopupAtEdge : public Scoring, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(PopupAtEdge, PopupsStayWholeAndApart) {
+    const EdgeCase& c = GetParam();
+    Prefs::SetInt("SteakNormal", c.storedStreak);
+    std::vector<std::string> rows = kEmpty;
+    rows[static_cast<std::size_t>(c.row)] = std::string(10, '1');
+    rows[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.col)] = '0';
+    SetBoard(rows);
+    SetTray({1});
+    ASSERT_NO_FATAL_FAILURE(Place(0, c.row, c.col));
+    Frames(40);  // grown and risen, not yet falling
+    ASSERT_NE(builder().greatPanelObj, nullptr);
+    ASSERT_NE(builder().scorePanelObj, nullptr);
+    const engine::Rect screen = builder().greatemploy->rectTransform()->CanvasRect();
+    const engine::Rect word = builder().greatPanelObj->rectTransform()->CanvasRect();
+    const engine::Rect points = builder().scorePanelObj->rectTransform()->CanvasRect();
+    for (const engine::Rect& popup : {word, points}) {
+        EXPECT_GE(popup.x, screen.x);
+        EXPECT_LE(popup.xMax(), screen.xMax());
+        EXPECT_GE(popup.y, screen.y);
+        EXPECT_LE(popup.yMax(), screen.yMax());
+    }
+    EXPECT_LE(points.yMax(), word.y) << "the points sit under the word";
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, PopupAtEdge,
+                         ::testing::Values(EdgeCase{9, 0, 0}, EdgeCase{9, 9, 0}, EdgeCase{0, 0, 1},
+                                           EdgeCase{0, 9, 1}, EdgeCase{5, 0, 4}));
+
 TEST_F(Scoring, ConsecutiveClearsBuildTheStreakAndAMissResetsIt) {
     SetBoard({"1111111000", "1111111000", "0000000000", "0000000000", "0000000000",
               "0000000000", "0000000000", "0000000000", "0000000000", "1000000000"});
