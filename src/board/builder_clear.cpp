@@ -244,7 +244,7 @@ engine::Sequence Builder::RemoveEffect(int count) {
 
 void Builder::PlaceScore(int count) {
     if (IsEndless(mode)) {
-        Prefs::SetInt(scoretext, ScoreValue() + count);
+        Prefs::SetInt(scoretext, rules::SaturatingAdd(ScoreValue(), count));
         if (mode == Mode::Calendar) Calendar::TargetTest();
     }
     if (target == Target::Cleard) BuilderLevels::CountPlacedCells(count);
@@ -255,7 +255,8 @@ engine::Sequence Builder::AddScore(int lines, int count) {
     if (IsEndless(mode)) {
         const std::string key = StreakKey();
         if (lines > 0) {
-            const int stored = Prefs::GetInt(key);
+            // A stored streak outside 0..9 (a damaged or edited store) counts as the nearest end.
+            const int stored = std::clamp(Prefs::GetInt(key), 0, kMaxStreak);
             streak = stored >= kMaxStreak ? kMaxStreak : stored + 1;
             Prefs::SetInt(key, streak);
             if (streak >= 2) nuvel::NuvelUtil::Instance().Vibrate(50);
@@ -371,7 +372,7 @@ namespace {
 }  // namespace
 
 engine::Sequence Builder::Great(int bonus, std::string word) {
-    if (IsEndless(mode)) Prefs::SetInt(scoretext, ScoreValue() + bonus * streak);
+    if (IsEndless(mode)) Prefs::SetInt(scoretext, rules::SaturatingAdd(ScoreValue(), static_cast<long long>(bonus) * streak));
     if (isLevel) co_return;
 
     const engine::Vector3 at = PopupPosition();
@@ -416,10 +417,12 @@ engine::Sequence Builder::AddScoreBounce() {
         std::from_chars(shown->text.data(), shown->text.data() + shown->text.size(), before);
     const int after = ScoreValue();
     // The count lasts 0.25 s for small gains and 0.5 s otherwise, one step every 0.05 s.
-    const int steps = after - 10 < before ? 5 : 10;
+    // Wide so that counting between the ends of the 32-bit range does not overflow.
+    const long long gain = static_cast<long long>(after) - before;
+    const int steps = gain < 10 ? 5 : 10;
     for (int k = 0; k < steps; ++k) {
         co_await Wait(0.05f);
-        const int value = before + (k + 1) * (after - before) / steps;
+        const int value = static_cast<int>(before + (k + 1) * gain / steps);
         if (mode == Mode::Calendar) Calendar::ShowScore(value);
         if (shown) shown->text = std::to_string(value);
     }
@@ -438,7 +441,7 @@ void Builder::ClearTheScreen() {
         });
         if (empty) {
             AudioManager::PlaySFX("box_Clear");
-            Prefs::SetInt(scoretext, ScoreValue() + kClearBoardBonus);
+            Prefs::SetInt(scoretext, rules::SaturatingAdd(ScoreValue(), kClearBoardBonus));
             isClear = true;
             StartSequence(ShowScoreLater());
         }

@@ -47,7 +47,7 @@ int PickInclusive(int first, int last) { return engine::Random::Range(first, las
 
 std::string Key(const char* word, int number) { return word + std::to_string(number); }
 
-void AddOne(const std::string& key) { Prefs::SetInt(key, Prefs::GetInt(key) + 1); }
+void AddOne(const std::string& key) { Prefs::SetInt(key, rules::SaturatingAdd(Prefs::GetInt(key), 1)); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The board controller's lifecycle: scene values and references, the tall-screen layout, the start-up of
 // the game screen, and the developer keys of a hardware keyboard.
+#include <algorithm>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -57,6 +58,17 @@ int DecimalDigits(int value) {
 // The tutorial is not in the game yet: a first start counts it as done, so the endless game opens with
 // the normal rules. The tutorial removes this.
 void AssumeTutorialFinished() { Prefs::SetInt("Guidance", 3); }
+
+// The tutorial step is 0 to 3 (3: done). Any other stored value would leave the board waiting for a
+// step that does not exist: it is read as the nearest step and stored so.
+void ReadGuidanceStep() {
+    const int stored = Prefs::GetInt("Guidance");
+    const int step = std::clamp(stored, 0, 3);
+    if (step == stored) return;
+    Log::Warning("Builder: the stored tutorial step " + std::to_string(stored) + " is not 0 to 3; reading it as " +
+                 std::to_string(step));
+    Prefs::SetInt("Guidance", step);
+}
 
 }  // namespace
 
@@ -144,6 +156,7 @@ void Builder::Awake() {
     FindLooks();
     if (TallScreen()) ApplyTallLayout();
     Instance = this;
+    ReadGuidanceStep();
     if (Prefs::GetInt("First") == 0) {
         Prefs::SetInt("Coin", 0);
         Prefs::SetInt("First", 1);
@@ -234,7 +247,7 @@ void Builder::Adaptive() {
 void Builder::Start() {
     Prefs::SetString("FirstExitTiming", "5");
     if (Prefs::GetInt("LoginPlayer") == 1) GameAnalytics::Instance().SendAnalyticsString(RecordItem::TwiceLoginPlayer, "");
-    Prefs::SetInt("LoginPlayer", Prefs::GetInt("LoginPlayer") + 1);
+    Prefs::SetInt("LoginPlayer", rules::SaturatingAdd(Prefs::GetInt("LoginPlayer"), 1));
     if (BlockControl::Instance) {
         BlockControl::Instance->SetDragConstants(TallScreen());
     } else {
@@ -306,7 +319,7 @@ void Builder::DeveloperKeys() {
         BlockBuilder();
     }
     if (Input::GetKeyDown(KeyCode::A)) {
-        Prefs::SetInt("BarStar", Prefs::GetInt("BarStar") + multiple);
+        Prefs::SetInt("BarStar", rules::SaturatingAdd(Prefs::GetInt("BarStar"), multiple));
         if (!awarding) DailyAward::CoinAward();
     }
     if (Input::GetKeyDown(KeyCode::W)) ++multiple;

@@ -131,4 +131,12 @@ bool AllSides(const Board& board, std::span<const CellOffset> offsets);
 // Whether laying a turned piece costs a coin: R is the applicable repeat number, k its quarter turns.
 bool IsDeductCoin(bool starOnCentre, int repeatNumber, int rotateIndex);
 
+// Stored scores and counters are 32-bit: a change that would pass either end stops there instead of
+// wrapping, so a score kept near the top never turns negative.
+constexpr int SaturatingAdd(int value, long long change) {
+    const long long sum = static_cast<long long>(value) + change;
+    constexpr long long low = -2147483647LL - 1, high = 2147483647LL;
+    return static_cast<int>(sum < low ? low : sum > high ? high : sum);
+}
+
 }  // namespace rules

@@ -74,7 +74,7 @@ void Builder::NewGameInPlaceOfResume() {
     if (score) score->text = std::to_string(ScoreValue());
     if (bestscore) bestscore->text = std::to_string(Prefs::GetInt("BestScore"));
     BlockBuilder();
-    Prefs::SetInt("Reel", Prefs::GetInt("Reel") + 1);
+    Prefs::SetInt("Reel", rules::SaturatingAdd(Prefs::GetInt("Reel"), 1));
     for (const char* key : {"ClickBoom", "CurState", "Level2", "Level3", "Level4", "Probability", "Afresh", "LevelDifficulty"})
         Prefs::SetInt(key, 0);
     if (BlockControl::Instance) BlockControl::Instance->DetectionResidue();

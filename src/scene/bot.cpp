@@ -101,7 +101,7 @@ void StartNextGame(Builder& builder) {
         }
     engine::Prefs::SetInt(builder.scoretext, 0);
     engine::Prefs::SetInt(builder.StreakKey(), 0);
-    engine::Prefs::SetInt("Reel", engine::Prefs::GetInt("Reel") + 1);
+    engine::Prefs::SetInt("Reel", rules::SaturatingAdd(engine::Prefs::GetInt("Reel"), 1));
     builder.BlockBuilder();
 }
 

@@ -247,6 +247,20 @@ TEST_F(Resume, APlayedGameComesBackWithItsBoardTrayHoldBoxStarsAndScore) {
     EXPECT_EQ(Dump()["board"][5].get<std::string>().substr(0, 1), "1");
 }
 
+// A tutorial step outside 0..3 is read as the nearest step, so a finished tutorial stays finished and
+// the game comes back ready to play.
+TEST_F(Resume, AStoredTutorialStepOutsideItsRangeIsReadAsTheNearest) {
+    for (const auto& [stored, read] : {std::pair{7, 3}, std::pair{2147483647, 3}, std::pair{-2, 0}}) {
+        Prefs::SetInt("Guidance", stored);
+        Restart();
+        EXPECT_EQ(Prefs::GetInt("Guidance"), read) << "stored " << stored;
+        if (read == 3) {
+            EXPECT_TRUE(control().isuse) << "stored " << stored;
+            EXPECT_EQ(TrayTemplates().size(), 3u) << "stored " << stored;
+        }
+    }
+}
+
 TEST_F(Resume, AnEmptyBoardResumesWithItsTrayReevaluatedAndSavedAtOnce) {
     ASSERT_EQ(TrayTemplates(), kFirstTray);
     // The saved tray says no piece fits; on the empty board every one does.

@@ -170,6 +170,41 @@ INSTANTIATE_TEST_SUITE_P(Edges, PopupAtEdge,
                          ::testing::Values(EdgeCase{9, 0, 0}, EdgeCase{9, 9, 0}, EdgeCase{0, 0, 1},
                                            EdgeCase{0, 9, 1}, EdgeCase{5, 0, 4}));
 
+// Stored values at the ends of their range: the score stops at the top instead of wrapping negative,
+// and a streak outside 0..9 counts as the nearest end.
+struct StoredCase {
+    int score;
+    int storedStreak;
+    bool clears;  // the single cell completes row 5
+    int expectedScore;
+    int expectedStreak;
+};
+
+class StoredLimits : public Scoring, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(StoredLimits, ScoresAndStreaksStayInRange) {
+    const StoredCase& c = GetParam();
+    Prefs::SetInt("Score", c.score);
+    Prefs::SetInt("SteakNormal", c.storedStreak);
+    std::vector<std::string> rows = kEmpty;
+    if (c.clears) rows[5] = "1111101111";
+    SetBoard(rows);
+    SetTray({1});
+    ASSERT_NO_FATAL_FAILURE(PlaceAndSettle(0, 5, 5));
+    const auto dump = Dump();
+    EXPECT_EQ(dump["score"], c.expectedScore);
+    EXPECT_EQ(dump["streak"], c.expectedStreak);
+    EXPECT_EQ(builder().score->text, std::to_string(c.expectedScore));
+}
+
+constexpr int kTop = 2147483647;
+
+INSTANTIATE_TEST_SUITE_P(Limits, StoredLimits,
+                         ::testing::Values(StoredCase{kTop, 0, false, kTop, 0}, StoredCase{kTop - 1, 0, true, kTop, 1},
+                                           StoredCase{kTop - 5, 8, true, kTop, 9},
+                                           StoredCase{0, kTop, true, 1 + 20 * 9, 9},
+                                           StoredCase{0, -2147483647 - 1, true, 1 + 20, 1}));
+
 TEST_F(Scoring, ConsecutiveClearsBuildTheStreakAndAMissResetsIt) {
     SetBoard({"1111111000", "1111111000", "0000000000", "0000000000", "0000000000",
               "0000000000", "0000000000", "0000000000", "0000000000", "1000000000"});
