@@ -5,8 +5,9 @@ namespace brevora {
 bool LoadRunInputs(CommandLine& line, RunInputs& inputs, std::ostream& err) {
     if (!line.replay.empty()) {
         inputs.replay = std::make_unique<InputReplay>();
-        if (!inputs.replay->Load(line.replay)) {
-            err << "brevora: '" << line.replay << "' is not a usable recording (see the log)\n";
+        std::string error;
+        if (!inputs.replay->Load(line.replay, error)) {
+            err << error << "\n";
             return false;
         }
         inputs.replay->ApplySettings(line.session);

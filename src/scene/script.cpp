@@ -1,9 +1,17 @@
 #include "scene/script.h"
 
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -59,42 +67,156 @@ const std::map<std::string, Arity>& Commands() {
     return commands;
 }
 
-bool IsNumber(const std::string& text, bool integer) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    if (integer) {
-        (void)std::strtol(text.c_str(), &end, 10);
-    } else {
-        const double v = std::strtod(text.c_str(), &end);
-        if (!std::isfinite(v)) return false;
+// What a numeric argument may hold. Every number of the language is read by ReadNumber against one of
+// these, so "frames", "pref set ... int" and "drag" agree on what a number is.
+struct NumberRange {
+    const char* role;  // the argument's name in messages
+    double min;
+    double max;
+    bool integer;
+};
+
+constexpr NumberRange kFrameCount{"N", 0, kMaxScriptFrames, true};
+constexpr NumberRange kSeconds{"S", 0, kMaxScriptWait, false};
+constexpr NumberRange kX{"X", -kMaxScriptCoordinate, kMaxScriptCoordinate, false};
+constexpr NumberRange kY{"Y", -kMaxScriptCoordinate, kMaxScriptCoordinate, false};
+constexpr NumberRange kSlot{"SLOT", 0, 4, true};
+constexpr NumberRange kRow{"ROW", 0, 9, true};
+constexpr NumberRange kColumn{"COL", 0, 9, true};
+constexpr NumberRange kInt{"VALUE", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+                           true};
+constexpr NumberRange kFloat{"VALUE", -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), false};
+
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// Plain decimal only: an optional sign and digits; reals may add a fraction and an exponent. No hex, no
+// "inf" or "nan", no blanks. Out of range (including too large to read at all) is nothing. A real too
+// small to tell from zero reads as the nearest value the type holds.
+std::optional<double> ReadNumber(std::string_view text, const NumberRange& range) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    if (!range.integer) {
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+        }
+        if (digits > 0 && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+            ++i;
+            if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+            std::size_t exponentDigits = 0;
+            while (i < text.size() && IsDigit(text[i])) ++i, ++exponentDigits;
+            if (exponentDigits == 0) return std::nullopt;
+        }
     }
-    return end && *end == '\0';
+    if (digits == 0 || i != text.size()) return std::nullopt;
+
+    double value = 0;
+    if (range.integer) {
+        const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+        long long whole = 0;
+        const auto [end, status] = std::from_chars(first, text.data() + text.size(), whole);
+        if (status != std::errc() || end != text.data() + text.size()) return std::nullopt;  // too many digits
+        if (whole < range.min || whole > range.max) return std::nullopt;
+        value = static_cast<double>(whole);
+    } else {
+        // strtod reads the "C" notation the grammar above allows; overflow gives HUGE_VAL, caught by the range.
+        const std::string copy(text);
+        value = std::strtod(copy.c_str(), nullptr);
+        if (!std::isfinite(value) || value < range.min || value > range.max) return std::nullopt;
+        if (value == 0) value = 0;  // "-0" and "-1e-400" are plain zero
+    }
+    return value;
 }
 
-std::optional<std::string> CheckArguments(const ScriptCommand& c) {
-    const auto& a = c.args;
-    auto number = [&](std::size_t i, bool integer) { return i < a.size() && IsNumber(a[i], integer); };
-    if (c.name == "frames" && (!number(0, true) || std::stol(a[0]) < 0)) return "frames needs a whole number >= 0";
-    if (c.name == "wait" && (!number(0, false) || std::stod(a[0]) < 0)) return "wait needs seconds >= 0";
-    if ((c.name == "press" || c.name == "move" || c.name == "tap") && !(number(0, false) && number(1, false)))
-        return c.name + " needs X Y";
-    if (c.name == "drag") {
-        const bool slotOk = a[0] == "box" || (number(0, true) && std::stol(a[0]) >= 0 && std::stol(a[0]) <= 4);
-        if (!slotOk) return "drag needs a slot 0..4 or \"box\"";
-        if (!number(1, true) || !number(2, true)) return "drag needs ROW COL";
-        const long row = std::stol(a[1]);
-        const long col = std::stol(a[2]);
-        if (row < 0 || row > 9 || col < 0 || col > 9) return "drag: ROW and COL are 0..9";
+std::string Describe(const NumberRange& range) {
+    if (range.integer) {
+        return "a whole number from " + std::to_string(static_cast<long long>(range.min)) + " to " +
+               std::to_string(static_cast<long long>(range.max));
     }
-    if (c.name == "hold" && !a.empty() && !(number(0, true) && std::stol(a[0]) >= 0 && std::stol(a[0]) <= 4))
-        return "hold needs a tray slot 0..4";
+    char text[80];
+    std::snprintf(text, sizeof text, "a number from %g to %g", range.min, range.max);
+    return text;
+}
+
+// A script is text: a line with a control character (a NUL, an escape) or bytes that are not UTF-8
+// would reach preference keys, file names and the JSON output.
+std::optional<std::string> CheckText(std::string_view line) {
+    for (std::size_t i = 0; i < line.size();) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if (byte < 0x80) {
+            if ((byte < 0x20 && byte != '\t') || byte == 0x7f) {
+                char text[80];
+                std::snprintf(text, sizeof text, "the line holds the control character 0x%02x at column %zu", byte,
+                              i + 1);
+                return std::string(text);
+            }
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the smallest code point it may encode (anything shorter is an
+        // overlong form).
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        std::uint32_t least = 0;
+        if ((byte & 0xe0) == 0xc0) length = 2, code = byte & 0x1f, least = 0x80;
+        else if ((byte & 0xf0) == 0xe0) length = 3, code = byte & 0x0f, least = 0x800;
+        else if ((byte & 0xf8) == 0xf0) length = 4, code = byte & 0x07, least = 0x10000;
+        bool valid = length > 0 && i + length <= line.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(line[i + k]);
+            valid = (next & 0xc0) == 0x80;
+            code = (code << 6) | (next & 0x3f);
+        }
+        valid = valid && code >= least && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
+        if (!valid) return "the line is not UTF-8 text (byte " + std::to_string(i + 1) + ")";
+        i += length;
+    }
+    return std::nullopt;
+}
+
+// Checks a command's arguments and reads its numbers into c.numbers.
+std::optional<std::string> CheckArguments(ScriptCommand& c) {
+    const auto& a = c.args;
+    c.numbers.assign(a.size(), std::numeric_limits<double>::quiet_NaN());
+    // Reads argument i against its range; the message names the command, the argument and the range.
+    std::optional<std::string> problem;
+    auto number = [&](std::size_t i, const NumberRange& range, const char* otherwise = "") {
+        if (problem) return false;
+        if (i < a.size()) {
+            if (auto value = ReadNumber(a[i], range)) {
+                c.numbers[i] = *value;
+                return true;
+            }
+            problem = (c.name == "pref" ? "pref set" : c.name) + ": " + range.role + " is " + Describe(range) + otherwise + ", not '" + a[i] + "'";
+        } else {
+            problem = c.name + " needs " + range.role;
+        }
+        return false;
+    };
+    if (c.name == "frames") number(0, kFrameCount);
+    if (c.name == "wait") number(0, kSeconds);
+    // Each call does nothing once an earlier argument failed, so the first problem is the one reported.
+    if (c.name == "press" || c.name == "move" || c.name == "tap") {
+        number(0, kX);
+        number(1, kY);
+    }
+    if (c.name == "drag") {
+        if (a[0] != "box") number(0, kSlot, " or \"box\"");
+        number(1, kRow);
+        number(2, kColumn);
+    }
+    if (c.name == "hold" && !a.empty()) number(0, kSlot);
+    if (problem) return problem;
     if (c.name == "key" && KeyFromName(a[0]) == KeyCode::None) return "unknown key '" + a[0] + "'";
     if (c.name == "pref") {
         if (a[0] == "set") {
             if (a.size() != 4) return "pref set KEY int|float|string VALUE";
-            if (a[2] == "int" && !number(3, true)) return "pref set: not an int";
-            if (a[2] == "float" && !number(3, false)) return "pref set: not a float";
-            if (a[2] != "int" && a[2] != "float" && a[2] != "string") return "pref set: type is int, float or string";
+            if (a[2] == "int") number(3, kInt);
+            else if (a[2] == "float") number(3, kFloat);
+            else if (a[2] != "string") return "pref set: type is int, float or string";
+            if (problem) return problem;
         } else if (a[0] == "get" || a[0] == "del") {
             if (a.size() != 2) return "pref " + a[0] + " KEY";
         } else {
@@ -113,6 +235,15 @@ std::optional<std::string> CheckArguments(const ScriptCommand& c) {
         if (!ok) return "ads ready|none or ads watch full|early";
     }
     return std::nullopt;
+}
+
+// The whole check of one command: its name, its number of arguments and their values.
+std::optional<std::string> CheckCommand(ScriptCommand& command) {
+    auto known = Commands().find(command.name);
+    if (known == Commands().end()) return "unknown command '" + command.name + "'";
+    if (command.args.size() < known->second.min || command.args.size() > known->second.max)
+        return "wrong number of arguments for '" + command.name + "'";
+    return CheckArguments(command);
 }
 
 // Splits on blanks; a string value may keep its spaces when quoted ("pref set Name string "A B"").
@@ -163,19 +294,14 @@ std::vector<ScriptCommand> ParseScript(const std::string& text, std::vector<Scri
                 break;
             }
         }
+        if (auto problem = CheckText(line)) {
+            errors.push_back({number, *problem});
+            continue;
+        }
         auto words = Words(line);
         if (words.empty()) continue;
-        ScriptCommand command{number, words[0], {words.begin() + 1, words.end()}};
-        auto known = Commands().find(command.name);
-        if (known == Commands().end()) {
-            errors.push_back({number, "unknown command '" + command.name + "'"});
-            continue;
-        }
-        if (command.args.size() < known->second.min || command.args.size() > known->second.max) {
-            errors.push_back({number, "wrong number of arguments for '" + command.name + "'"});
-            continue;
-        }
-        if (auto problem = CheckArguments(command)) {
+        ScriptCommand command{number, words[0], {words.begin() + 1, words.end()}, {}};
+        if (auto problem = CheckCommand(command)) {
             errors.push_back({number, *problem});
             continue;
         }
@@ -186,15 +312,30 @@ std::vector<ScriptCommand> ParseScript(const std::string& text, std::vector<Scri
 
 bool LoadScript(const std::string& source, std::vector<ScriptCommand>& commands, std::ostream& err) {
     std::string text;
-    if (source == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(source);
-        if (!in) {
-            err << "brevora: cannot read the script '" << source << "'\n";
-            return false;
+    std::string problem;
+    try {
+        if (source == "-") {
+            text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+            // Standard input reads through stdio: a read error (a folder given as input) shows there.
+            if (std::cin.bad() || std::ferror(stdin)) problem = "standard input cannot be read";
+        } else {
+            std::error_code code;
+            if (std::filesystem::is_directory(source, code)) {
+                problem = "cannot read the script: it is a folder";
+            } else {
+                std::ifstream in(source, std::ios::binary);
+                if (!in) problem = std::string("cannot read the script: ") + std::strerror(errno);
+                else text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                if (in.bad()) problem = "cannot read the script";
+            }
         }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure& error) {
+        // The stream library throws for a read error (a folder on standard input) even without exceptions on.
+        problem = std::string("cannot read the script: ") + error.what();
+    }
+    if (!problem.empty()) {
+        err << source << ":1: " << problem << "\n";
+        return false;
     }
     std::vector<ScriptError> errors;
     commands = ParseScript(text, errors);
@@ -252,25 +393,29 @@ bool ScriptRunner::Run(const std::vector<ScriptCommand>& commands, ScriptError& 
     return true;
 }
 
-std::optional<std::string> ScriptRunner::Execute(const ScriptCommand& c) {
+std::optional<std::string> ScriptRunner::Execute(const ScriptCommand& command) {
+    // Commands made by hand (tests, bots) get the same check as parsed ones; it also reads the numbers.
+    ScriptCommand c = command;
+    if (auto problem = CheckCommand(c)) return problem;
     const auto& a = c.args;
+    const auto& n = c.numbers;
     Session& session = host_.session();
     if (c.name == "frames") {
-        Frames(std::stoi(a[0]));
+        Frames(static_cast<int>(n[0]));
     } else if (c.name == "wait") {
-        const double until = Time::timeExact() + std::stod(a[0]) - 1e-6;
-        for (int guard = 0; Time::timeExact() < until && guard < 60 * 3600 && !session.quitRequested(); ++guard)
+        const double until = Time::timeExact() + n[0] - 1e-6;
+        for (int guard = 0; Time::timeExact() < until && guard < kMaxScriptFrames && !session.quitRequested(); ++guard)
             host_.RunFrame();
     } else if (c.name == "settle") {
         if (!Settle()) return std::string("settle: still busy after 60 s");
     } else if (c.name == "press") {
-        Press(std::stof(a[0]), std::stof(a[1]));
+        Press(static_cast<float>(n[0]), static_cast<float>(n[1]));
     } else if (c.name == "move") {
-        Move(std::stof(a[0]), std::stof(a[1]));
+        Move(static_cast<float>(n[0]), static_cast<float>(n[1]));
     } else if (c.name == "release") {
         Release();
     } else if (c.name == "tap") {
-        Press(std::stof(a[0]), std::stof(a[1]));
+        Press(static_cast<float>(n[0]), static_cast<float>(n[1]));
         Release();
     } else if (c.name == "click") {
         GameObject* target = session.world().Find(a[0]);
@@ -283,7 +428,7 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptCommand& c) {
         Release();
     } else if (c.name == "drag") {
         if (!Drag()) return std::string("drag: there is no board in this build");
-        if (auto problem = Drag()(host_, a[0], std::stoi(a[1]), std::stoi(a[2]))) return "drag: " + *problem;
+        if (auto problem = Drag()(host_, a[0], static_cast<int>(n[1]), static_cast<int>(n[2]))) return "drag: " + *problem;
     } else if (c.name == "hold") {
         if (!Hold()) return std::string("hold: there is no board in this build");
         if (auto problem = Hold()(host_, a.empty() ? "" : a[0])) return "hold: " + *problem;
@@ -297,15 +442,16 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptCommand& c) {
         host_.RunFrame();
     } else if (c.name == "pref") {
         if (a[0] == "set") {
-            if (a[2] == "int") Prefs::SetInt(a[1], std::stoi(a[3]));
-            else if (a[2] == "float") Prefs::SetFloat(a[1], std::stof(a[3]));
+            if (a[2] == "int") Prefs::SetInt(a[1], static_cast<int>(n[3]));
+            else if (a[2] == "float") Prefs::SetFloat(a[1], static_cast<float>(n[3]));
             else Prefs::SetString(a[1], a[3]);
         } else if (a[0] == "get") {
             nlohmann::ordered_json line{{"pref", a[1]}};
             line["value"] = nullptr;
             if (auto value = Prefs::GetValue(a[1]))
                 std::visit([&](const auto& v) { line["value"] = v; }, *value);
-            out_ << line.dump() << std::endl;
+            // A value stored by something else may hold bytes that are not UTF-8: shown replaced, not thrown.
+            out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
         } else {
             Prefs::DeleteKey(a[1]);
         }

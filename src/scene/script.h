@@ -16,18 +16,29 @@ struct ScriptCommand {
     int line = 0;
     std::string name;
     std::vector<std::string> args;
+    // The value of each numeric argument, read and range-checked once when the line is checked (NaN for
+    // the arguments that are words).
+    std::vector<double> numbers;
 };
+
+// The ranges of the language's numbers. One "frames" or "wait" runs at most a day of game time at the
+// fixed step: anything longer is a typing mistake, not a test. Coordinates may leave the 640 x 1136
+// canvas (a drag off the screen), but not by more than a few screens.
+constexpr int kMaxScriptFrames = 24 * 60 * 60 * 60;
+constexpr double kMaxScriptWait = 24.0 * 60 * 60;
+constexpr double kMaxScriptCoordinate = 10000;
 
 struct ScriptError {
     int line = 0;
     std::string message;
 };
 
-// Parses and checks every line before anything runs. Errors name their line.
+// Parses and checks every line before anything runs. Errors name their line. Any bytes are accepted:
+// a line that is not UTF-8 text or holds a control character is an error like any other bad line.
 std::vector<ScriptCommand> ParseScript(const std::string& text, std::vector<ScriptError>& errors);
 
-// Reads a script file ("-": standard input) and parses it; false after writing each problem, with its
-// line, to err.
+// Reads a script file ("-": standard input) and parses it; false after writing each problem to err as
+// "SOURCE:LINE: message" (a file that cannot be read at all is reported at line 1).
 bool LoadScript(const std::string& source, std::vector<ScriptCommand>& commands, std::ostream& err);
 
 // A game-side handler for "drag SLOT ROW COL": moves the pointer with real events through the host.

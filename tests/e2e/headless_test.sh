@@ -25,6 +25,56 @@ set -e
 [ "$status" -eq 2 ] || { echo "bad script exited with $status"; exit 1; }
 grep -q ':2: unknown command' "$work/err.txt" || { cat "$work/err.txt"; exit 1; }
 
+# Numbers and bytes out of range, folders and damaged recordings: each is one "FILE:LINE: message" line and
+# status 2, before the game runs, never an abort.
+expect_bad() {  # expect_bad LOCATION ARGS...: the run exits 2 and says LOCATION (FILE:LINE:) first
+    local where=$1
+    shift
+    set +e
+    "$brevora" --headless --data-dir "$work/bad" "$@" > /dev/null 2> "$work/err.txt"
+    local status=$?
+    set -e
+    if [ "$status" -ne 2 ] || ! grep -q "^$where " "$work/err.txt" || grep -q "terminate called" "$work/err.txt"; then
+        echo "brevora $* exited with $status:"
+        cat "$work/err.txt"
+        exit 1
+    fi
+}
+while IFS= read -r line; do
+    printf 'frames 1\n%b\n' "$line" > "$work/bad.txt"
+    expect_bad "$work/bad.txt:2:" --script "$work/bad.txt"
+done <<'LINES'
+frames 99999999999999999999
+frames 3000000000
+pref set X int 3000000000
+tap 1e39 5
+wait 1e999
+drag 0 99999999999999999999 0
+hold 99999999999999999999
+frames 1\0
+pref get \xff
+LINES
+mkdir -p "$work/folder"
+expect_bad "$work/folder:1:" --script "$work/folder"
+expect_bad "-:1:" --script - < "$work/folder"
+expect_bad "$work/folder:1:" --replay "$work/folder"
+while IFS= read -r line; do
+    printf '{"recording":1,"seed":3}\n%s\n' "$line" > "$work/bad.jsonl"
+    expect_bad "$work/bad.jsonl:2:" --replay "$work/bad.jsonl"
+done <<'LINES'
+{"frame":3,"event":"down","x":"a","y":1}
+{"frame":3,"event":"key","key":5}
+{"frame":3,"event":"text","text":[1]}
+{"frame":9223372036854775807,"event":"end"}
+LINES
+printf '{"recording":1,"screen":["a","b"]}\n' > "$work/bad.jsonl"
+expect_bad "$work/bad.jsonl:1:" --replay "$work/bad.jsonl"
+printf '{"recording":1,"date":"2026-13-40"}\n{"frame":3,"event":"end"}\n' > "$work/bad.jsonl"
+expect_bad "$work/bad.jsonl:1:" --replay "$work/bad.jsonl"
+# Scripts that parse but would have been cut short before: tiny numbers are numbers.
+printf 'tap 1e-50 3\nwait 5e-324\npref set X float 1e-50\npref get X\n' |
+    "$brevora" --headless --data-dir "$work/tiny" --script - | grep -qx '{"pref":"X","value":0.0}'
+
 printf 'settle\ndrag 0 0 0\nsettle\ndrag 1 6 0\nsettle\ntap 320 200\nsettle\nquit\n' > "$work/play.txt"
 "$brevora" --headless --data-dir "$work/c" --script "$work/play.txt" --record "$work/rec.jsonl" --dump-state "$work/first.json"
 "$brevora" --headless --data-dir "$work/d" --replay "$work/rec.jsonl" --dump-state "$work/second.json"
