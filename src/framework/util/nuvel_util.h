@@ -68,6 +68,10 @@ public:
         static const std::string& Key();
     };
 
+    // An item file's text (byte-order mark, Base64, cipher text, JSON) as its document; throws
+    // StorageError with the reason when it is damaged. No file, cache or log is touched.
+    static nlohmann::ordered_json DecodeItem(std::string_view fileText);
+
     std::string SingletonName() const override { return "NuvelUtil"; }
     void OnSingletonInit() override {}
 

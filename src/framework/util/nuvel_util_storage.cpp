@@ -108,21 +108,22 @@ void NuvelUtil::WriteDocument(const std::string& fileName, const Document& docum
     }
 }
 
+NuvelUtil::Document NuvelUtil::DecodeItem(std::string_view fileText) {
+    if (fileText.starts_with(kByteOrderMark)) fileText.remove_prefix(kByteOrderMark.size());
+    Document document = Document::parse(Crypto::Decrypt(fileText), nullptr, false);
+    if (document.is_discarded()) throw StorageError("the deciphered text is not JSON");
+    return document;
+}
+
 NuvelUtil::Document NuvelUtil::ReadDocument(const std::string& fileName) const {
     const std::string path = GetFilePathOfPersistentDataPath(fileName);
     const std::optional<std::string> text = engine::Files::ReadText(path);
     if (!text) Fail("reading " + fileName, "the file cannot be read");
-    std::string_view body = *text;
-    if (body.starts_with(kByteOrderMark)) body.remove_prefix(kByteOrderMark.size());
-    std::string json;
     try {
-        json = Crypto::Decrypt(body);
+        return DecodeItem(*text);
     } catch (const StorageError& error) {
         Fail("damaged file " + fileName, error.what());
     }
-    Document document = Document::parse(json, nullptr, false);
-    if (document.is_discarded()) Fail("damaged file " + fileName, "the deciphered text is not JSON");
-    return document;
 }
 
 // --- Cache ---
