@@ -17,11 +17,17 @@ const char* UsageText() {
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
     CommandLine line;
+    bool gamesGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& into) {
             if (i + 1 >= args.size()) {
                 error = arg + " needs a value";
+                return false;
+            }
+            // "--data-dir --headless" is a forgotten value, not a folder named "--headless".
+            if (args[i + 1].rfind("--", 0) == 0) {
+                error = arg + " needs a value, not the option '" + args[i + 1] + "'";
                 return false;
             }
             into = args[++i];
@@ -93,6 +99,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
             }
             line.games = static_cast<int>(games);
+            gamesGiven = true;
         } else if (arg == "--dump-state") {
             if (!value(line.dumpState)) return std::nullopt;
         } else if (arg == "--trace-saves") {
@@ -108,10 +115,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
     // A recording always fixes the random source, so that its replay draws the same pieces.
     if (!line.record.empty() && !line.session.seed) line.session.seed = std::random_device{}();
-    if (!line.bot.empty() && !line.headless) {
-        error = "--bot needs --headless";
+    if (gamesGiven && line.bot.empty()) {
+        error = "--games counts the games of --bot NAME, which is missing";
         return std::nullopt;
     }
+    // The bot plays without a window.
+    if (!line.bot.empty()) line.headless = true;
     return line;
 }
 

@@ -40,15 +40,34 @@ TEST(CommandLine, RejectsBadArgumentsByName) {
         {{"--window", "10x10"}, "--window"},
         {{"--window", "400by800"}, "--window"},
         {{"--games", "0"}, "--games"},
-        {{"--bot", "greedy"}, "--bot"},
+        {{"--headless", "--games", "3"}, "--games"},
         {{"--record", "a", "--replay", "b"}, "--record"},
         {{"--trace-saves"}, "--trace-saves"},
+        // A value that is the next option: the value was forgotten.
+        {{"--data-dir", "--headless"}, "--data-dir"},
+        {{"--script", "--record", "r.jsonl"}, "--script"},
+        {{"--bot", "--games", "2"}, "--bot"},
+        {{"--seed", "--headless"}, "--seed"},
     };
     for (const auto& [args, named] : cases) {
         std::string error;
         EXPECT_FALSE(ParseCommandLine(args, error)) << args[0];
         EXPECT_NE(error.find(named), std::string::npos) << error;
     }
+}
+
+TEST(CommandLine, TheBotImpliesHeadless) {
+    std::string error;
+    auto line = ParseCommandLine({"--bot", "greedy", "--games", "3"}, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_TRUE(line->headless);
+    EXPECT_EQ(line->bot, "greedy");
+    EXPECT_EQ(line->games, 3);
+    // Values that merely start with a dash are values.
+    line = ParseCommandLine({"--headless", "--script", "-", "--data-dir", "-data"}, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->script, "-");
+    EXPECT_EQ(line->session.dataDir, "-data");
 }
 
 TEST(CommandLine, ARecordingAlwaysFixesTheSeed) {
