@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "platform/log.h"
@@ -175,15 +177,40 @@ private:
     long long finger_ = -1;
 };
 
+// The README quotes this line word for word.
+constexpr const char* kNoDisplay =
+    "brevora: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); open the window on a virtual display "
+    "with `xvfb-run make run`, or play without one with `brevora --headless`";
+
+bool Set(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
 }  // namespace
 
 int RunDesktop(CommandLine line, const std::string& programPath) {
     RunInputs inputs;
     if (!LoadRunInputs(line, inputs, std::cerr)) return 2;
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::cerr << "brevora: no display available (" << SDL_GetError()
-                  << "); run it under a virtual display with `xvfb-run make run`, or without a window with --headless\n";
-        return 1;
+    // Without a display SDL falls back to its offscreen driver and the game would play unseen until
+    // killed. A driver chosen on purpose (SDL_VIDEODRIVER, as the picture script does) is respected.
+    const bool driverChosen = Set("SDL_VIDEODRIVER");
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !driverChosen) {
+        std::cerr << kNoDisplay << "\n";
+        return 2;
+    }
+    const bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    // A display that is named but cannot be opened ends in the same fallback.
+    const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
+    const bool unseen =
+        driver && !driverChosen && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (!started || unseen) {
+        std::cerr << "brevora: the display cannot be opened ("
+                  << (started ? "only SDL's " + std::string(driver) + " driver starts" : std::string(SDL_GetError()))
+                  << "); open the window on a virtual display with `xvfb-run make run`, or play without one with "
+                     "`brevora --headless`\n";
+        if (started) SDL_Quit();
+        return 2;
     }
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The headless program as outside checks use it: a script's dump is one JSON object with every field, a
 # bad line stops the run with its line number and status 2, and a recording replays to the same state.
+# Also the window host's refusal to play without a display.
 set -euo pipefail
 brevora=$1
 work=$(mktemp -d)
@@ -84,4 +85,27 @@ a, b = (json.load(open(p)) for p in sys.argv[1:])
 for key in a:
     assert a[key] == b[key], f"{key}: {a[key]} != {b[key]}"
 PY
+# Without a display the window host prints the README's line and stops with status 2 instead of playing
+# unseen on SDL's offscreen driver; so does a display that is named but cannot be opened.
+set +e
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "$brevora" --data-dir "$work/unseen" \
+    > /dev/null 2> "$work/err.txt"
+status=$?
+set -e
+readme="$(dirname "$0")/../../README.md"
+if [ "$status" -ne 2 ] || [ "$(wc -l < "$work/err.txt")" -ne 1 ] || ! grep -qxF "    $(cat "$work/err.txt")" "$readme"; then
+    echo "without a display: status $status, and not the README's one line:"
+    cat "$work/err.txt"
+    exit 1
+fi
+if [ ! -e /tmp/.X11-unix/X9876 ]; then
+    set +e
+    LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0" DISPLAY=:9876 \
+        env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "$brevora" --data-dir "$work/unseen" \
+        > /dev/null 2> "$work/err.txt"
+    status=$?
+    set -e
+    [ "$status" -eq 2 ] && grep -q '^brevora: the display cannot be opened' "$work/err.txt" ||
+        { echo "an unreachable display: status $status"; cat "$work/err.txt"; exit 1; }
+fi
 echo "headless checks passed"
