@@ -5,10 +5,14 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/curl_handles.h"
 #include "platform/main_queue.h"
@@ -61,10 +65,17 @@ public:
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
+        CutOffConnections();
         wake_.notify_one();
         curl_multi_wakeup(multi_.get());
         thread_.join();
+        // Closes the connections curl kept for reuse; they are cut off already, so no goodbye waits.
         multi_.reset();
+        {
+            std::lock_guard lock(socketsMutex_);
+            sockets_.clear();
+            cutOff_ = false;
+        }
         std::lock_guard lock(mutex_);
         stopping_ = false;
     }
@@ -134,6 +145,12 @@ private:
             transfer->Abandon(problem);
             return;
         }
+        // Set after Configure so that every connection, whatever the protocol, is one Stop can cut off.
+        // A connection outlives its transfer in curl's reuse cache, so the callbacks get the worker.
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Worker::OpenSocket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Worker::CloseSocket);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
         if (curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
             transfer->Abandon("could not start the transfer");
             return;
@@ -153,15 +170,56 @@ private:
                                             [easy](const auto& entry) { return entry->easy.get() == easy; });
             if (found == running.end()) continue;
             curl_multi_remove_handle(multi_.get(), easy);
-            std::string error;
-            if (code != CURLE_OK) error = (*found)->error[0] != '\0' ? (*found)->error : curl_easy_strerror(code);
-            (*found)->transfer->Complete(easy, code, error);
+            if (code != CURLE_OK && Stopping()) {
+                // Most likely the cut-off connection, not the server: report it as what it is.
+                (*found)->transfer->Abandon(kShutDown);
+            } else {
+                std::string error;
+                if (code != CURLE_OK) error = (*found)->error[0] != '\0' ? (*found)->error : curl_easy_strerror(code);
+                (*found)->transfer->Complete(easy, code, error);
+            }
             running.erase(found);
         }
     }
 
+    bool Stopping() {
+        std::lock_guard lock(mutex_);
+        return stopping_;
+    }
+
+    // Some goodbyes block inside curl: removing a mail transfer sends the end of its message and waits
+    // for the server's answer, closing a mail connection sends QUIT and waits for its reply, each up to
+    // the transfer's whole time limit, and neither looks at the stop request. Shutting the sockets
+    // down makes every such wait, and the wait of a transfer in progress, end at once with an error.
+    void CutOffConnections() {
+        std::lock_guard lock(socketsMutex_);
+        cutOff_ = true;
+        for (const curl_socket_t socket : sockets_) ::shutdown(socket, SHUT_RDWR);
+    }
+
+    static curl_socket_t OpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
+        auto& worker = *static_cast<Worker*>(self);
+        std::lock_guard lock(worker.socketsMutex_);
+        // A connection opened after the cut-off would be the one goodbye left to wait for.
+        if (worker.cutOff_) return CURL_SOCKET_BAD;
+        const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (socket != CURL_SOCKET_BAD) worker.sockets_.insert(socket);
+        return socket;
+    }
+
+    // Forgetting and closing under one lock: Stop never shuts down a number that was already reused.
+    static int CloseSocket(void* self, curl_socket_t socket) {
+        auto& worker = *static_cast<Worker*>(self);
+        std::lock_guard lock(worker.socketsMutex_);
+        worker.sockets_.erase(socket);
+        return ::close(socket);
+    }
+
     std::mutex lifecycle_;  // Start and Stop, so a Submit never meets a worker half stopped
     std::mutex mutex_;      // queue_ and stopping_
+    std::mutex socketsMutex_;  // sockets_ and cutOff_; taken by the main thread in Stop
+    std::set<curl_socket_t> sockets_;  // every socket curl holds open
+    bool cutOff_ = false;
     std::condition_variable wake_;
     std::deque<std::unique_ptr<NetTransfer>> queue_;
     bool stopping_ = false;

@@ -27,8 +27,9 @@ class NetWorker {
 public:
     // Starts the worker if it is not running. Thread-safe.
     static void Submit(std::unique_ptr<NetTransfer> transfer);
-    // Stops the worker and joins it; unfinished transfers are abandoned with "shut down". Also done at
-    // static destruction for a host that forgot.
+    // Stops the worker and joins it; unfinished transfers are abandoned with "shut down". Their
+    // connections are cut off first, so neither a silent server nor a protocol's goodbye holds it up.
+    // Also done at static destruction for a host that forgot.
     static void Shutdown();
 
     static void SetNetworkEnabled(bool enabled);

@@ -363,24 +363,44 @@ TEST_F(HttpTest, LogLinesLeaveOutQueryAndCredentials) {
     EXPECT_THAT(lines, Contains(HasSubstr("/path")));
 }
 
+// Each stage leaves the transfers at another point (see the helper); the runs of a wave go at once, so
+// the stop lands at many different moments of curl's work. A worker that waits for a silent server ends
+// a run only at the deadline; a clean stop takes milliseconds.
 TEST(HttpQuit, AHostThatNeverCallsShutdownStillExitsCleanly) {
     const std::string helper = std::string(BREVORA_BINARY_DIR) + "/tests/net_quit_without_shutdown";
-    char* argv[] = {const_cast<char*>(helper.c_str()), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv, environ), 0) << helper;
-    int status = 0;
-    pid_t done = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
+    constexpr int kRunsPerStage = 50;
+    constexpr int kWave = 10;
+    for (const char* stage : {"submitted", "connected", "greeted", "data"}) {
+        for (int started = 0; started < kRunsPerStage; started += kWave) {
+            std::vector<pid_t> wave;
+            for (int i = 0; i < kWave; ++i) {
+                char* argv[] = {const_cast<char*>(helper.c_str()), const_cast<char*>(stage), nullptr};
+                pid_t pid = -1;
+                ASSERT_EQ(posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv, environ), 0) << helper;
+                wave.push_back(pid);
+            }
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            for (const pid_t pid : wave) {
+                int status = 0;
+                pid_t done = 0;
+                while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::sleep_for(1ms);
+                }
+                if (done == 0) {
+                    ::kill(pid, SIGKILL);
+                    ::waitpid(pid, &status, 0);
+                    ADD_FAILURE() << stage << ": the program hung at exit with transfers in flight";
+                    continue;
+                }
+                if (!WIFEXITED(status)) {
+                    ADD_FAILURE() << stage << ": ended by signal " << WTERMSIG(status);
+                    continue;
+                }
+                EXPECT_EQ(WEXITSTATUS(status), 0) << stage << " (3: the transfers never got that far)";
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
     }
-    if (done == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        FAIL() << "the program hung at exit with transfers in flight";
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
