@@ -224,6 +224,7 @@ private:
     void HidePopups();
     engine::Vector3 PopupPosition() const;
     void KeepPopupsLegible(engine::GameObject* word, engine::GameObject* points) const;
+    void ShakeBoard();
     void DeveloperKeys();
     // The resume's first step: board, tray, hold box and stars from the keys, input off, the tray's
     // slide-in started (its tweens are returned so the second step can land them).

@@ -276,7 +276,7 @@ engine::Sequence Builder::AddScore(int lines, int count) {
             if (lines >= 4) GameAnalytics::Instance().SendAnalyticsString(RecordItem::Eliminate4LinesNum, "");
             if (lines >= 5) GameAnalytics::Instance().SendAnalyticsString(RecordItem::Eliminate5LinesNum, "");
         }
-        if (Prefs::GetInt("Shake") != 1 && shake) Tween::ShakePosition(shake, 1.0f, 0.3f, 10, 90, false, true);
+        if (Prefs::GetInt("Shake") != 1) ShakeBoard();
     }
     if (streak < 2) {
         AudioManager::PlaySFX("block_remove" + std::to_string(std::min(lines, 5)));
@@ -409,6 +409,14 @@ engine::Sequence Builder::Great(int bonus, std::string word) {
     }
 }
 
+// A shake ends where it started. One started while the last still runs would start, and so end, off
+// the board's place, and quick clears would walk the board away for good: the last one lands first.
+void Builder::ShakeBoard() {
+    if (!shake) return;
+    Tween::Kill(shake, true);
+    Tween::ShakePosition(shake, 1.0f, 0.3f, 10, 90, false, true);
+}
+
 engine::Sequence Builder::AddScoreBounce() {
     engine::Text* shown = mode == Mode::Calendar ? calendarText : score;
     // A counter that shows no number counts up from 0.
@@ -475,7 +483,7 @@ engine::Sequence Builder::ClearTheScreenPanel2(std::function<void(bool)> followU
     if (face) face->transform().SetLocalScale({0, 0, 0});
     if (clearTheScreen) clearTheScreen->SetActive(true);
     if (face) Tween::Scale(face, 1.0f, 0.3f);
-    if (shake) Tween::ShakePosition(shake, 1.0f, 0.3f, 10, 90);
+    ShakeBoard();
     PlayFirstChildParticles(lihua);
     co_await Wait(1.3f);
     if (image) Tween::Fade(image, 0.0f, 0.3f);

@@ -21,6 +21,9 @@ namespace {
 constexpr float kMaxStep = 1.0f;
 // Close enough that the snap (half a cell diagonal) is certain and the anchor reads as on the cell.
 constexpr float kOnPoint = 0.01f;
+// A cell of a shaking board moves under the finger each frame; within a tenth of a cell it is still
+// by far the nearest one, so the snap takes it.
+constexpr float kOnMovingCell = 0.1f;
 constexpr int kMaxMoveFrames = 240;
 constexpr int kMaxWaitFrames = 60 * 10;
 // Popups over the tray live a few seconds; a player taps again until the piece comes up.
@@ -116,19 +119,22 @@ std::optional<std::string> PointerDrag::Pick(const std::string& slot) {
     return "the press on " + slot + " did not pick its piece";
 }
 
-std::optional<std::string> PointerDrag::MoveAnchorTo(Vector3 goal) {
+std::optional<std::string> PointerDrag::MoveAnchorTo(Vector3 goal) { return MoveAnchorTo(nullptr, goal); }
+
+std::optional<std::string> PointerDrag::MoveAnchorTo(const GameObject* cell, Vector3 goal) {
     BlockControl* control = BlockControl::Instance;
     engine::Camera* cam = engine::Camera::main();
     if (!piece_ || !control || !cam) return std::string("no piece is held");
     for (int frame = 0; frame < kMaxMoveFrames; ++frame) {
         if (control->curblock != piece_) return std::string("the piece was dropped before it got there");
+        if (cell) goal = cell->transform().position();
         const Vector3 anchor = Anchor(piece_);
         Vector3 miss{goal.x - anchor.x, goal.y - anchor.y, 0};
         const float distance = miss.Magnitude();
         // Until the lift is over and the piece has grown to full size, its anchor still moves by itself.
         const bool settled = control->offesttime >= control->offsettotaltime &&
                              std::fabs(piece_->transform().lossyScale().x - 1.0f) < 1e-4f;
-        if (distance < kOnPoint && settled) return std::nullopt;
+        if (distance < (cell ? kOnMovingCell : kOnPoint) && settled) return std::nullopt;
         if (distance > kMaxStep) miss = miss * (kMaxStep / distance);
         const float follow = control->adaptive > 0 ? control->adaptive : 1.0f;
         pointer_ = ToScreen(*cam, ToWorld(*cam, pointer_) + miss / follow);
@@ -141,7 +147,7 @@ std::optional<std::string> PointerDrag::MoveAnchorTo(Vector3 goal) {
 std::optional<std::string> PointerDrag::MoveAnchorTo(int row, int col) {
     GameObject* cell = Builder::Instance ? Builder::Instance->Cell(row, col) : nullptr;
     if (!cell) return "there is no board cell " + std::to_string(row) + " " + std::to_string(col);
-    return MoveAnchorTo(cell->transform().position());
+    return MoveAnchorTo(cell, cell->transform().position());
 }
 
 std::optional<std::string> PointerDrag::Release() {

@@ -25,6 +25,7 @@ public:
     // Moves the pointer frame by frame until the held piece's anchor is on the world point (x, y). The
     // lift and the drag factor change how the piece follows, so the anchor is measured every frame.
     std::optional<std::string> MoveAnchorTo(engine::Vector3 goal);
+    // The same onto a board cell, followed where it is drawn each frame (a shaking board moves it).
     std::optional<std::string> MoveAnchorTo(int row, int col);
     // Lifts the finger and runs frames until the release and any placement have ended.
     std::optional<std::string> Release();
@@ -32,6 +33,8 @@ public:
     engine::GameObject* piece() const { return piece_; }
 
 private:
+    std::optional<std::string> MoveAnchorTo(const engine::GameObject* cell, engine::Vector3 goal);
+
     Host& host_;
     engine::GameObject* piece_ = nullptr;
     engine::Vector2 pointer_;

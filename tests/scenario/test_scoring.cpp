@@ -205,6 +205,21 @@ INSTANTIATE_TEST_SUITE_P(Limits, StoredLimits,
                                            StoredCase{0, kTop, true, 1 + 20 * 9, 9},
                                            StoredCase{0, -2147483647 - 1, true, 1 + 20, 1}));
 
+// Clears in quick succession shake the board again while it shakes: it still comes to rest in its
+// place, and a piece dragged onto a cell of the shaking board lands there.
+TEST_F(Scoring, QuickClearsLeaveTheBoardInItsPlace) {
+    const engine::Vector3 rest = builder().gridall->transform().localPosition();
+    std::vector<std::string> rows = kEmpty;
+    rows[3] = rows[6] = "0111111111";
+    SetBoard(rows);
+    SetTray({1, 1, 1});
+    ASSERT_NO_FATAL_FAILURE(Place(0, 3, 0));
+    ASSERT_NO_FATAL_FAILURE(Place(1, 6, 0));
+    EXPECT_EQ(Board(), kEmpty) << "the second piece landed on the shaking board";
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(builder().gridall->transform().localPosition(), rest);
+}
+
 TEST_F(Scoring, ConsecutiveClearsBuildTheStreakAndAMissResetsIt) {
     SetBoard({"1111111000", "1111111000", "0000000000", "0000000000", "0000000000",
               "0000000000", "0000000000", "0000000000", "0000000000", "1000000000"});
