@@ -1,13 +1,18 @@
-#!/usr/bin/env python3
 """The saved game survives a hard stop at any moment.
 
 The headless program plays a long script (greedy placements, pieces parked in the hold box, new trays)
 on a data folder with the SQLite store, once without interruption and many times stopped with SIGKILL at
-a random frame (seeded). After every stop the store on disk must hold exactly the snapshot the
-uninterrupted run had saved by the last frame the stopped run reported committed, or by the frame it was
-playing: never a mix of two snapshots, never a snapshot older than that. Then the program is started
-again on the same folder; it must show that board, tray and hold box, and save them unchanged. Some of
-those restarts are themselves stopped while the tray slides in, and started once more.
+a random frame (seeded). Each run writes the save trace: the line of frame F goes out after F's
+preferences are committed and before frame F + 1 starts, so when the stopped run's last line is frame L,
+the store on disk must hold exactly the snapshot the uninterrupted run had saved by frame L, or by frame
+L + 1 when the stop fell between that frame's commit and its line: never a mix of two snapshots, never
+one older or newer than that. Then the program is started again on the same folder; it must show that
+board, tray and hold box, and save them unchanged. Some of those restarts are themselves stopped while
+the tray slides in, and started once more.
+
+The stop moment depends on the machine's load; what is checked holds for any moment. The trace is read
+whole, up to the last line the stopped program wrote (every frame in order, which is checked too), so
+the frame L the store is compared with is the one the program really reached.
 
 Usage: kill_test.py BREVORA [KILLS]
 """
@@ -72,7 +77,7 @@ def read_store(folder):
     return stored
 
 
-def parse_trace(text):
+def parse_trace(text, label):
     """frame -> saved snapshot, for the frames whose line is complete; and the last such frame."""
     saved, last = {}, 0
     for line in text.splitlines():
@@ -80,7 +85,9 @@ def parse_trace(text):
             entry = json.loads(line)
         except ValueError:
             break  # the line the stop cut short
-        last = entry["frame"]
+        frame = entry["frame"]
+        assert frame == last + 1, f"{label}: the trace goes from frame {last} to frame {frame}"
+        last = frame
         if "saved" in entry:
             saved[last] = entry["saved"]
     return saved, last
@@ -104,26 +111,34 @@ class Reference:
 
 def run(brevora, folder, script, seed, trace=True, kill_at=None, delay=0.0):
     """Runs the program; with kill_at, stops it with SIGKILL once it reports that frame committed and
-    delay more seconds have passed (somewhere in the frames that follow)."""
+    delay more seconds have passed (somewhere in the frames that follow). Returns the exit status, the
+    whole standard output and the standard error."""
     args = [brevora, "--headless", "--data-dir", folder, "--seed", str(seed), "--date", "2025-03-09T10:00:00",
             "--network", "off", "--script", script]
     if trace:
         args += ["--trace-saves", "-"]
-    proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    out = b""
-    if kill_at is not None:
-        for line in proc.stdout:
-            out += line
-            try:
-                if json.loads(line).get("frame", 0) >= kill_at:
-                    if delay > 0:
-                        time.sleep(delay)
-                    proc.send_signal(signal.SIGKILL)
-                    break
-            except ValueError:
-                pass
-    rest, err = proc.communicate(timeout=300)
-    return proc.returncode, (out + rest).decode(), err.decode()
+    # Standard error goes to a file, so that standard output has one reader: reading the rest with
+    # communicate() after the stop would skip what the line reader had already buffered, the newest
+    # lines, and the store would look ahead of the trace.
+    with tempfile.TemporaryFile() as errors:
+        proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=errors)
+        out = b""
+        if kill_at is not None:
+            for line in proc.stdout:
+                out += line
+                try:
+                    if json.loads(line).get("frame", 0) >= kill_at:
+                        if delay > 0:
+                            time.sleep(delay)
+                        proc.send_signal(signal.SIGKILL)
+                        break
+                except ValueError:
+                    pass
+        out += proc.stdout.read()
+        proc.stdout.close()
+        status = proc.wait(timeout=300)
+        errors.seek(0)
+        return status, out.decode(), errors.read().decode()
 
 
 def board_of(stored):
@@ -181,14 +196,19 @@ def one_kill(brevora, work, reference, index, kill_at, delay, resume_kill_at):
     label = f"stop {index} at frame {kill_at}"
     status, out, _ = run(brevora, folder, os.path.join(work, "long.txt"), SEED, kill_at=kill_at, delay=delay)
     assert status == -signal.SIGKILL, f"{label}: the run ended with {status} before it was stopped"
-    saved, last = parse_trace(out)
+    saved, last = parse_trace(out, label)
     # Up to its stop, the stopped run is the uninterrupted one.
     for frame, snapshot in saved.items():
         assert snapshot == reference.at(frame), f"{label}: frame {frame} saved differently from the reference"
     stored = read_store(folder)
     allowed = [reference.at(last), reference.at(last + 1)]
-    assert stored in allowed, (f"{label}: the store holds a snapshot the uninterrupted run never had after frame "
-                               f"{last}: {sorted(k for k in KEYS if stored.get(k) != allowed[0].get(k))}")
+    if stored not in allowed:
+        newer = [f for f in reference.frames if reference.saved[f] == stored]
+        raise AssertionError(
+            f"{label}: the trace ends at frame {last}, but the store holds neither the snapshot of frame {last} "
+            f"nor that of frame {last + 1}; keys that differ from frame {last}'s: "
+            f"{sorted(k for k in KEYS if stored.get(k) != allowed[0].get(k))}; "
+            f"the uninterrupted run saved this snapshot at frames {newer or 'never'}")
     mid_save = stored == allowed[1] and allowed[0] != allowed[1]
     if resume_kill_at is not None:
         status, _, _ = run(brevora, folder, os.path.join(work, "idle.txt"), SEED + 2000, kill_at=resume_kill_at)
@@ -217,7 +237,7 @@ def main():
             f.write("frames 600\n")
         status, out, err = run(brevora, os.path.join(work, "reference"), os.path.join(work, "long.txt"), SEED)
         assert status == 0, f"the uninterrupted run exited with {status}\n{err[-3000:]}"
-        saved, last = parse_trace(out)
+        saved, last = parse_trace(out, "the uninterrupted run")
         reference = Reference(saved, last)
         assert len(saved) > 20, f"the script saved only {len(saved)} snapshots"
         assert read_store(os.path.join(work, "reference")) == reference.at(last), "the trace is not what was stored"
