@@ -157,18 +157,33 @@ std::string Device::UniqueIdentifier() {
     DeviceState& state = State();
     const std::filesystem::path& folder = Files::DataFolder();
     if (!state.id.empty() && state.idFolder == folder) return state.id;
+    state.idFolder = folder;
     const std::filesystem::path file = folder / "device_id";
-    if (const std::optional<std::string> text = Files::ReadText(file)) {
-        const std::string_view stored = Trim(*text);
-        if (IsUuid(stored)) {
-            state.id = std::string(stored);
-            state.idFolder = folder;
+    const Files::ReadResult stored = Files::Read(file);
+    if (stored.status == Files::ReadResult::Status::Unreadable) {
+        // The kept identifier may be fine behind a permission or a passing disk error: never write over it.
+        state.id = NewUuid();
+        Log::Error("Device: " + file.string() + " cannot be read; using an identifier for this run only");
+        return state.id;
+    }
+    if (stored.status == Files::ReadResult::Status::Read) {
+        const std::string_view text = Trim(stored.text);
+        if (IsUuid(text)) {
+            state.id = std::string(text);
             return state.id;
         }
-        Log::Warning("Device: " + file.string() + " is damaged; making a new identifier");
+        std::string error;
+        const std::optional<std::filesystem::path> aside = Files::MoveAside(file, {}, &error);
+        if (!aside) {
+            state.id = NewUuid();
+            Log::Error("Device: " + file.string() + " is damaged and cannot be moved aside (" + error +
+                       "); using an identifier for this run only");
+            return state.id;
+        }
+        Log::Warning("Device: " + file.string() + " is damaged; kept as " + aside->string() +
+                     ", making a new identifier");
     }
     state.id = NewUuid();
-    state.idFolder = folder;
     if (!Files::WriteAtomic(file, state.id + "\n")) {
         Log::Error("Device: the identifier cannot be kept and will change on the next run");
     }

@@ -17,8 +17,9 @@ struct DeviceEvent {
 
 class Device {
 public:
-    // A random UUID (version 4, lower case) made once and kept in "device_id" in the data folder;
-    // a missing or damaged file gets a new one.
+    // A random UUID (version 4, lower case) made once and kept in "device_id" in the data folder.
+    // A missing file gets a new one; a damaged one is moved aside (device_id.damaged-<n>) first. A file
+    // that is there but cannot be read is left alone and the run uses an identifier of its own.
     static std::string UniqueIdentifier();
 
     // The override when set (--network on|off, scripts), else whether any interface other than

@@ -2,9 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <limits>
-#include <system_error>
 
+#include "platform/files.h"
 #include "platform/log.h"
 
 namespace engine {
@@ -24,6 +25,11 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 bool IsDamage(int resultCode) {
     const int primary = resultCode & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+bool IsWriteRefusal(int resultCode) {
+    const int primary = resultCode & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_PERM;
 }
 
 Statement Prepare(sqlite3* db, const char* sql, int& resultCode) {
@@ -78,6 +84,46 @@ std::optional<PrefValue> ReadRowValue(sqlite3_stmt* statement) {
         default:
             return std::nullopt;
     }
+}
+
+// Every row into values, also when a later row fails; counts the rows of unknown form.
+int ReadRows(sqlite3* db, PrefMap& values, int& skipped) {
+    int resultCode = SQLITE_OK;
+    Statement select = Prepare(db, "SELECT key, type, ivalue, fvalue, svalue FROM prefs", resultCode);
+    if (resultCode != SQLITE_OK) return resultCode;
+    while ((resultCode = sqlite3_step(select.get())) == SQLITE_ROW) {
+        std::optional<PrefValue> value = ReadRowValue(select.get());
+        if (!value || sqlite3_column_type(select.get(), 0) == SQLITE_NULL) {
+            ++skipped;
+            continue;
+        }
+        values.insert_or_assign(ColumnString(select.get(), 0), std::move(*value));
+    }
+    return resultCode == SQLITE_DONE ? SQLITE_OK : resultCode;
+}
+
+// Reads the file as it stands on disk, taking no lock and making no "-shm": all a folder that takes no
+// writes allows. What a "-wal" holds beyond the main file is not seen.
+void ReadUnchanged(const std::filesystem::path& path, PrefMap& values) {
+    std::string uri = "file:";
+    for (const unsigned char c : path.string()) {
+        const bool plain = std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0x0f];
+        }
+    }
+    uri += "?immutable=1";
+    sqlite3* raw = nullptr;
+    const int resultCode =
+        sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    const Connection connection(raw);
+    int skipped = 0;
+    if (resultCode == SQLITE_OK) ReadRows(raw, values, skipped);
 }
 
 void BindValue(sqlite3_stmt* statement, const PrefValue& value) {
@@ -156,18 +202,34 @@ struct SqlitePrefs::Database {
 };
 
 SqlitePrefs::SqlitePrefs(std::filesystem::path path) : path_(std::move(path)) {
-    if (Open() != OpenResult::Damaged) return;
-    if (!MoveDamagedFileAside()) {
-        Log::Error("Preferences: keeping preferences in memory only for this run");
+    const std::string name = path_.string();
+    std::string reason;
+    const OpenResult first = Open(reason);
+    if (first == OpenResult::Opened) return;
+    if (first == OpenResult::Unavailable) {
+        Log::Error("Preferences: cannot open " + name + " (" + reason + "); keeping preferences in memory for this run");
         return;
     }
-    if (Open() != OpenResult::Opened) {
-        database_.reset();
-        Log::Error("Preferences: could not start a new database; keeping preferences in memory only");
+    const std::string problem = (first == OpenResult::Damaged ? " is damaged (" : " cannot be written (") + reason + ")";
+    std::string moveError;
+    const std::optional<std::filesystem::path> aside = Files::MoveAside(path_, {"-wal", "-shm", "-journal"}, &moveError);
+    if (!aside) {
+        // A folder that takes no writes: the file may still read as it stands, so the saved game shows.
+        if (values_.empty()) ReadUnchanged(path_, values_);
+        Log::Error("Preferences: " + name + problem + " and cannot be moved aside (" + moveError +
+                   "); playing from memory with the " + std::to_string(values_.size()) +
+                   " values read, nothing of this run is kept");
         return;
     }
+    Log::Error("Preferences: " + name + problem + "; kept as " + aside->string() + ", starting a new file");
+    if (Open(reason) != OpenResult::Opened) {
+        Log::Error("Preferences: cannot start a new " + name + " (" + reason + "); keeping preferences in memory");
+        return;
+    }
+    // A broken "-wal" stops even reading through the normal way; the main file may still hold everything.
+    if (values_.empty() && first == OpenResult::Unwritable) ReadUnchanged(*aside, values_);
     if (values_.empty()) return;
-    // Whatever could still be read before the damage goes into the new file.
+    // Whatever could still be read goes into the new file.
     for (const auto& [key, value] : values_) pending_.insert_or_assign(key, value);
     Log::Warning("Preferences: kept " + std::to_string(values_.size()) + " values that could still be read");
     Commit();
@@ -175,97 +237,77 @@ SqlitePrefs::SqlitePrefs(std::filesystem::path path) : path_(std::move(path)) {
 
 SqlitePrefs::~SqlitePrefs() { Commit(); }
 
-SqlitePrefs::OpenResult SqlitePrefs::Open() {
+SqlitePrefs::OpenResult SqlitePrefs::Open(std::string& reason) {
     const std::string name = path_.string();
     sqlite3* raw = nullptr;
     int resultCode = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                              SQLITE_OPEN_NOMUTEX, nullptr);
     auto database = std::make_unique<Database>();
     database->connection.reset(raw);
-    const auto damaged = [&](const std::string& reason) {
-        Log::Error("Preferences: " + name + " is damaged (" + reason + "); moving it aside and starting again");
-        return OpenResult::Damaged;
-    };
-    const auto fail = [&](const char* what) {
-        const std::string reason = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(resultCode);
-        if (IsDamage(resultCode)) return damaged(reason);
-        Log::Error("Preferences: cannot " + std::string(what) + " " + name + " (" + reason +
-                   "); keeping preferences in memory");
+    const auto fail = [&] {
+        reason = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(resultCode);
+        if (IsDamage(resultCode)) return OpenResult::Damaged;
+        // A folder, a link to nowhere or a broken "-wal" in the way; nothing there to be opened at all
+        // is the folder's fault, not the file's.
+        if (IsWriteRefusal(resultCode) || ((resultCode & 0xff) == SQLITE_CANTOPEN && Files::Exists(path_))) {
+            return OpenResult::Unwritable;
+        }
         return OpenResult::Unavailable;
     };
-    if (resultCode != SQLITE_OK) return fail("open");
+    if (resultCode != SQLITE_OK) return fail();
     sqlite3_extended_result_codes(raw, 1);
     // Another copy of the program may hold the file for a moment; waiting beats failing the frame.
     sqlite3_busy_timeout(raw, 2000);
 
     std::string journalMode;
-    if ((resultCode = Run(raw, "PRAGMA journal_mode=WAL", &journalMode)) != SQLITE_OK) return fail("open");
+    if ((resultCode = Run(raw, "PRAGMA journal_mode=WAL", &journalMode)) != SQLITE_OK) return fail();
     if (journalMode != "wal") Log::Warning("Preferences: " + name + " runs without WAL (" + journalMode + ")");
     // FULL makes each frame's commit survive a power cut too, not only a crash of the program;
     // commits happen only in frames that wrote something.
-    if ((resultCode = Run(raw, "PRAGMA synchronous=FULL")) != SQLITE_OK) return fail("open");
+    if ((resultCode = Run(raw, "PRAGMA synchronous=FULL")) != SQLITE_OK) return fail();
     resultCode = Run(raw,
                      "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, type INTEGER NOT NULL, "
                      "ivalue INTEGER, fvalue REAL, svalue TEXT)");
-    if (resultCode != SQLITE_OK) return fail("create the table in");
+    if (resultCode != SQLITE_OK) return fail();
 
-    Statement select = Prepare(raw, "SELECT key, type, ivalue, fvalue, svalue FROM prefs", resultCode);
-    if (resultCode != SQLITE_OK) return fail("read");
     int skipped = 0;
-    while ((resultCode = sqlite3_step(select.get())) == SQLITE_ROW) {
-        std::optional<PrefValue> value = ReadRowValue(select.get());
-        if (!value || sqlite3_column_type(select.get(), 0) == SQLITE_NULL) {
-            ++skipped;
-            continue;
-        }
-        values_.insert_or_assign(ColumnString(select.get(), 0), std::move(*value));
-    }
-    if (resultCode != SQLITE_DONE) return fail("read");
-    select.reset();
+    if ((resultCode = ReadRows(raw, values_, skipped)) != SQLITE_OK) return fail();
     if (skipped > 0) {
         Log::Warning("Preferences: ignored " + std::to_string(skipped) + " rows of unknown form in " + name);
     }
     // A damaged index or free page does not show in the scan but would fail a later write.
     std::string check;
-    if ((resultCode = Run(raw, "PRAGMA quick_check", &check)) != SQLITE_OK) return fail("check");
-    if (check != "ok") return damaged(check);
+    if ((resultCode = Run(raw, "PRAGMA quick_check", &check)) != SQLITE_OK) return fail();
+    if (check != "ok") {
+        reason = check;
+        return OpenResult::Damaged;
+    }
 
     database->upsert = Prepare(raw,
                                "INSERT OR REPLACE INTO prefs (key, type, ivalue, fvalue, svalue) "
                                "VALUES (?1, ?2, ?3, ?4, ?5)",
                                resultCode);
-    if (resultCode != SQLITE_OK) return fail("prepare writes for");
+    if (resultCode != SQLITE_OK) return fail();
     database->remove = Prepare(raw, "DELETE FROM prefs WHERE key = ?1", resultCode);
-    if (resultCode != SQLITE_OK) return fail("prepare writes for");
+    if (resultCode != SQLITE_OK) return fail();
+
+    // A file can read well and still refuse every write: a read-only file, a header that allows reading
+    // only, a shared-memory file that cannot be mapped for writing. A write that is rolled back shows it
+    // now instead of at every frame's commit.
+    resultCode = Run(raw, "BEGIN IMMEDIATE");
+    if (resultCode == SQLITE_OK) resultCode = Run(raw, "INSERT OR REPLACE INTO prefs (key, type) VALUES ('', 0)");
+    const std::string refusal = resultCode != SQLITE_OK ? sqlite3_errmsg(raw) : "";
+    if (sqlite3_get_autocommit(raw) == 0) Run(raw, "ROLLBACK");
+    if (IsWriteRefusal(resultCode) || (resultCode & 0xff) == SQLITE_CANTOPEN) {
+        reason = refusal;
+        return OpenResult::Unwritable;
+    }
+    if (resultCode != SQLITE_OK) {
+        // Another copy of the program writing, a full disk: the file is sound and the commits retry.
+        Log::Warning("Preferences: " + name + " cannot take a write just now (" + refusal + "); saving will retry");
+    }
     database_ = std::move(database);
     return OpenResult::Opened;
-}
-
-bool SqlitePrefs::MoveDamagedFileAside() {
-    std::error_code error;
-    for (int n = 1; n < 1000; ++n) {
-        std::filesystem::path aside = path_;
-        aside += ".damaged-" + std::to_string(n);
-        if (std::filesystem::exists(aside, error)) continue;
-        std::filesystem::rename(path_, aside, error);
-        if (error) {
-            Log::Error("Preferences: cannot move " + path_.string() + " aside: " + error.message());
-            return false;
-        }
-        // A leftover log of the old file must not be replayed into the new one.
-        std::filesystem::path wal = path_;
-        wal += "-wal";
-        std::filesystem::path walAside = aside;
-        walAside += "-wal";
-        if (std::filesystem::exists(wal, error)) std::filesystem::rename(wal, walAside, error);
-        std::filesystem::path shm = path_;
-        shm += "-shm";
-        std::filesystem::remove(shm, error);
-        Log::Info("Preferences: the damaged file is kept as " + aside.string());
-        return true;
-    }
-    Log::Error("Preferences: too many damaged copies beside " + path_.string());
-    return false;
 }
 
 void SqlitePrefs::Set(std::string_view key, PrefValue value) {

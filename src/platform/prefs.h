@@ -66,9 +66,12 @@ protected:
 // One SQLite database file in WAL mode, table prefs(key TEXT PRIMARY KEY, type INTEGER, ivalue, fvalue,
 // svalue) with type 1 = int, 2 = float, 3 = string. The whole table is loaded at open and reads are
 // served from memory; writes are collected and written in one transaction by Commit(), which the host
-// calls at the end of every frame, on pause and on quit. A damaged file is moved aside to
-// path + ".damaged-<n>" and the store starts again from what could be read; a file that cannot be
-// opened at all leaves the store working in memory only. Both are logged.
+// calls at the end of every frame, on pause and on quit. Opening proves that the file takes a write (a
+// write in a transaction that is rolled back), since a file can be read and still refuse every save.
+// A damaged file, or one that cannot be written, is moved aside to path + ".damaged-<n>" (the lowest
+// free n, with its "-wal" and "-shm") and the store starts a new file holding what could be read. When
+// that is impossible too (a folder that takes no writes) the store works in memory only, with what it
+// read. Each case is one log line.
 class SqlitePrefs : public MemoryPrefs {
 public:
     explicit SqlitePrefs(std::filesystem::path path);
@@ -86,11 +89,12 @@ public:
 
 private:
     struct Database;
-    enum class OpenResult { Opened, Damaged, Unavailable };
+    // Unwritable: the file opens and may read, but takes no write.
+    enum class OpenResult { Opened, Damaged, Unwritable, Unavailable };
 
     void Set(std::string_view key, PrefValue value) override;
-    OpenResult Open();
-    bool MoveDamagedFileAside();
+    // Loads what it can read into the values; on failure says why in reason and leaves no connection.
+    OpenResult Open(std::string& reason);
 
     std::filesystem::path path_;
     std::unique_ptr<Database> database_;

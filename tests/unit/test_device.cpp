@@ -1,5 +1,7 @@
 #include "platform/device.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ordinary_user.h"
 #include "platform/files.h"
 #include "test_support.h"
 
@@ -14,6 +17,7 @@ namespace engine {
 namespace {
 
 using engine::test_support::LogCapture;
+using engine::test_support::OrdinaryUser;
 using engine::test_support::ScopedEnv;
 using engine::test_support::TempFolder;
 
@@ -54,12 +58,54 @@ TEST(Device, ADamagedIdentifierFileIsReplaced) {
     for (const char* text : damaged) {
         TempFolder folder;
         std::ofstream(folder / "device_id") << text;
+        std::ofstream(folder / "device_id.damaged-1") << "an earlier damage";
         Files::SetDataFolder(folder.path());
         const LogCapture log;
         const std::string id = Device::UniqueIdentifier();
         EXPECT_TRUE(IsUuidV4(id)) << text;
         EXPECT_EQ(log.warnings.size(), 1u) << text;
         EXPECT_EQ(Files::ReadText(folder / "device_id"), id + "\n");
+        // The damaged file is kept beside, and the earlier copy with it.
+        EXPECT_EQ(Files::ReadText(folder / "device_id.damaged-2"), text);
+        EXPECT_EQ(Files::ReadText(folder / "device_id.damaged-1"), "an earlier damage");
+    }
+}
+
+TEST(Device, AnIdentifierFileThatCannotBeReadIsNeverWrittenOver) {
+    struct Case {
+        const char* name;
+        bool folderInItsPlace;
+    };
+    for (const Case c : {Case{"a folder in its place", true}, Case{"no permission to read", false}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const auto file = folder / "device_id";
+        if (c.folderInItsPlace) {
+            std::filesystem::create_directory(file);
+        } else {
+            std::ofstream(file) << "0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0\n";
+            ::chmod(file.c_str(), 0);
+        }
+        Files::SetDataFolder(folder.path());
+        {
+            const OrdinaryUser user(folder.path());
+            ASSERT_TRUE(user.ready());
+            const LogCapture log;
+            const std::string id = Device::UniqueIdentifier();
+            EXPECT_TRUE(IsUuidV4(id)) << id;
+            EXPECT_NE(id, "0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0");
+            EXPECT_EQ(Device::UniqueIdentifier(), id);  // the same one for the whole run
+            EXPECT_FALSE(log.errors.empty());
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"device_id"});
+        EXPECT_EQ(std::filesystem::is_directory(file), c.folderInItsPlace);
+        if (!c.folderInItsPlace) {
+            ::chmod(file.c_str(), 0600);
+            EXPECT_EQ(Files::ReadText(file), "0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0\n");
+        }
     }
 }
 

@@ -1,13 +1,21 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "ordinary_user.h"
 #include "platform/log.h"
 #include "test_support.h"
 
@@ -15,8 +23,15 @@ namespace engine {
 namespace {
 
 using engine::test_support::LogCapture;
+using engine::test_support::OrdinaryUser;
 using engine::test_support::ScopedEnv;
 using engine::test_support::TempFolder;
+
+std::set<std::string> Names(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
 
 std::vector<std::string> CountErrors(const std::function<void()>& action) {
     const LogCapture log;
@@ -107,6 +122,151 @@ TEST(Files, ReadingAFolderIsAnErrorNotACrash) {
     // A file that is not there is normal (first start) and not worth an error.
     const auto quiet = CountErrors([&] { EXPECT_EQ(Files::ReadText(folder / "absent"), std::nullopt); });
     EXPECT_TRUE(quiet.empty());
+}
+
+TEST(Files, ReadTellsAMissingFileFromOneThatCannotBeRead) {
+    using Status = Files::ReadResult::Status;
+    TempFolder folder;
+    std::ofstream(folder / "kept") << "bytes";
+    std::ofstream(folder / "locked") << "secret";
+    ::chmod((folder / "locked").c_str(), 0);
+    std::filesystem::create_directory(folder / "a folder");
+    struct Case {
+        const char* name;
+        Status status;
+        const char* text;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"kept", Status::Read, "bytes", false},
+        {"absent", Status::Missing, "", false},
+        {"a folder", Status::Unreadable, "", true},
+        {"locked", Status::Unreadable, "", true},
+    };
+    const OrdinaryUser user(folder.path());
+    ASSERT_TRUE(user.ready());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LogCapture log;
+        const Files::ReadResult result = Files::Read(folder / c.name);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.text, c.text);
+        EXPECT_EQ(log.errors.size(), c.logged ? 1u : 0u);
+    }
+}
+
+TEST(Files, MoveAsideTakesTheLowestFreeNumberAndNeverReplacesAnEarlierCopy) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> present;  // besides "store" itself
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"first copy", {}, "store.damaged-1"},
+        {"after two copies", {"store.damaged-1", "store.damaged-2"}, "store.damaged-3"},
+        {"into a gap", {"store.damaged-1", "store.damaged-3"}, "store.damaged-2"},
+        {"a companion's name is taken too", {"store.damaged-1-wal"}, "store.damaged-2"},
+        {"a link to nowhere takes a name", {"@store.damaged-1"}, "store.damaged-2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::ofstream(folder / "store") << "the damaged one";
+        std::ofstream(folder / "store-wal") << "its log";
+        for (const std::string& name : c.present) {
+            if (name.front() == '@') {
+                std::filesystem::create_symlink(folder / "nowhere", folder / name.substr(1));
+            } else {
+                std::ofstream(folder / name) << "earlier copy " << name;
+            }
+        }
+        const std::optional<std::filesystem::path> aside = Files::MoveAside(folder / "store", {"-wal", "-shm"});
+        ASSERT_TRUE(aside.has_value());
+        EXPECT_EQ(*aside, folder / c.expected);
+        EXPECT_EQ(Files::ReadText(*aside), "the damaged one");
+        std::filesystem::path wal = *aside;
+        EXPECT_EQ(Files::ReadText(wal += "-wal"), "its log");
+        EXPECT_FALSE(Files::Exists(folder / "store"));
+        EXPECT_FALSE(Files::Exists(folder / "store-wal"));
+        for (const std::string& name : c.present) {
+            if (name.front() == '@') continue;
+            EXPECT_EQ(Files::ReadText(folder / name), "earlier copy " + name);
+        }
+    }
+}
+
+TEST(Files, MoveAsideOfWhatCannotMoveSaysWhy) {
+    TempFolder folder;
+    std::string error;
+    EXPECT_EQ(Files::MoveAside(folder / "absent", {}, &error), std::nullopt);
+    EXPECT_FALSE(error.empty());
+
+    std::filesystem::create_directory(folder / "closed");
+    std::ofstream(folder / "closed" / "store") << "x";
+    ::chmod((folder / "closed").c_str(), 0555);
+    {
+        const OrdinaryUser user(folder.path());
+        ASSERT_TRUE(user.ready());
+        error.clear();
+        EXPECT_EQ(Files::MoveAside(folder / "closed" / "store", {}, &error), std::nullopt);
+        EXPECT_NE(error.find("ermission"), std::string::npos) << error;
+    }
+    ::chmod((folder / "closed").c_str(), 0755);
+    EXPECT_EQ(Names(folder / "closed"), std::set<std::string>{"store"});
+}
+
+TEST(Files, StaleTemporariesOfAtomicWritesAreRemovedAndNothingElse) {
+    TempFolder folder;
+    const std::vector<std::string> stale = {"ls_sound_switch.json.tmp-Ab3dE9", "notifications.json.tmp-000000"};
+    const std::vector<std::string> others = {
+        "ls_sound_switch.json", "notes.tmp-abc12",  "notes.tmp-abc1234", "notes.tmp-abc12!",
+        ".tmp-abcdef",          "notes.TMP-abcdef", "prefs.db",          "prefs.db-wal",
+    };
+    for (const auto& name : stale) std::ofstream(folder / name) << "half written";
+    for (const auto& name : others) std::ofstream(folder / name) << "keep";
+    // Not regular files of our own: a folder and a link (whose target must survive too).
+    std::filesystem::create_directory(folder / "folder.json.tmp-abcdef");
+    std::ofstream(folder / "target") << "keep";
+    std::filesystem::create_symlink(folder / "target", folder / "link.json.tmp-abcdef");
+    // A writer that is still alive holds its temporary locked.
+    const std::string live = "save.json.tmp-live01";
+    std::ofstream(folder / live) << "being written";
+    const int writer = ::open((folder / live).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+    EXPECT_EQ(Files::RemoveStaleTemporaries(folder.path()), 2);
+    std::set<std::string> expected(others.begin(), others.end());
+    expected.insert({"folder.json.tmp-abcdef", "target", "link.json.tmp-abcdef", live});
+    EXPECT_EQ(Names(folder.path()), expected);
+    ::close(writer);
+    // Once its writer is gone it is stale too.
+    EXPECT_EQ(Files::RemoveStaleTemporaries(folder.path()), 1);
+    EXPECT_FALSE(Files::Exists(folder / live));
+    EXPECT_EQ(Files::RemoveStaleTemporaries(folder / "no such folder"), 0);
+}
+
+TEST(Files, ADataFolderThatTakesNoWritesIsSaidOnce) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "closed");
+    ::chmod((folder / "closed").c_str(), 0555);
+    {
+        const OrdinaryUser user(folder.path());
+        ASSERT_TRUE(user.ready());
+        const LogCapture log;
+        Files::SetDataFolder(folder / "closed");
+        Files::DataFolder();
+        Files::DataFolder();
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_NE(log.errors[0].find("cannot be written"), std::string::npos) << log.errors[0];
+        Files::SetDataFolder(folder.path());
+        const LogCapture quiet;
+        Files::DataFolder();
+        EXPECT_TRUE(quiet.errors.empty());
+    }
+    ::chmod((folder / "closed").c_str(), 0755);
+    EXPECT_TRUE(Names(folder / "closed").empty());
+    Files::SetDataFolder({});
 }
 
 TEST(Files, SafeFileNames) {

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <any>
@@ -9,7 +10,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -21,6 +24,7 @@
 #include "framework/bus/mediator.h"
 #include "framework/util/nuvel_util.h"
 #include "platform/crypto.h"
+#include "ordinary_user.h"
 #include "platform/files.h"
 #include "test_support.h"
 
@@ -60,6 +64,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(PlainRecord, name, value)
 namespace {
 
 using engine::test_support::LogCapture;
+using engine::test_support::OrdinaryUser;
 using engine::test_support::TempFolder;
 using nuvel::NuvelUtil;
 using nuvel::StorageError;
@@ -421,6 +426,64 @@ TEST_F(LocalStorageTest, DamagedRecordFilesFailToo) {
     WriteBytes(folder / "written.json", "%%%");
     EXPECT_THROW(util().ReadFromPersistentData<Position>("written.json"), StorageError);
     EXPECT_EQ(ReadBytes(folder / "written.json"), "%%%");
+}
+
+TEST_F(LocalStorageTest, AnItemFileThatCannotBeReadGoesAsideWhenTheItemIsSet) {
+    const std::string damaged = std::string(kBom) + "this is *not* Base64!";
+    const std::string locked = std::string(kBom) + NuvelUtil::Crypto::Encrypt(R"({"data":true})");
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        bool asOrdinaryUser;
+        std::function<void(const std::filesystem::path&)> expectAside;
+    };
+    const std::vector<Case> cases = {
+        {"damaged", [&] { WriteBytes(ItemPath("sound_switch"), damaged); }, false,
+         [&](const std::filesystem::path& aside) { EXPECT_EQ(ReadBytes(aside), damaged); }},
+        {"a folder in its place",
+         [&] {
+             std::filesystem::create_directory(ItemPath("sound_switch"));
+             WriteBytes(ItemPath("sound_switch") / "inside", "x");
+         },
+         false, [&](const std::filesystem::path& aside) { EXPECT_EQ(ReadBytes(aside / "inside"), "x"); }},
+        {"no permission to read",
+         [&] {
+             WriteBytes(ItemPath("sound_switch"), locked);
+             ::chmod(ItemPath("sound_switch").c_str(), 0);
+         },
+         true,
+         [&](const std::filesystem::path& aside) {
+             ::chmod(aside.c_str(), 0600);
+             EXPECT_EQ(ReadBytes(aside), locked);
+         }},
+    };
+    // One folder for all: each case's copy takes the next number and leaves the earlier ones be.
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(ItemPath("sound_switch"));
+        util().ClearCachesForTests();
+        c.spoil();
+        {
+            std::optional<OrdinaryUser> user;
+            if (c.asOrdinaryUser) {
+                user.emplace(folder.path());
+                ASSERT_TRUE(user->ready());
+            }
+            // The player's choice replaces the file, and what could not be read is kept beside it.
+            util().SetSoundEnabled(false);
+        }
+        EXPECT_EQ(Document("sound_switch"), R"({"data":false})");
+        util().ClearCachesForTests();
+        EXPECT_FALSE(util().SoundEnabled());
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        cases[i].expectAside(ItemPath("sound_switch").string() + ".damaged-" + std::to_string(i + 1));
+    }
+    // A file that reads is simply replaced.
+    util().SetItem("sound_switch", true);
+    EXPECT_FALSE(std::filesystem::exists(ItemPath("sound_switch").string() + ".damaged-4"));
 }
 
 TEST_F(LocalStorageTest, ReadersAcceptFilesWithoutAByteOrderMark) {

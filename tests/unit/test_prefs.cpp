@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,11 +16,13 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ordinary_user.h"
 #include "platform/log.h"
 #include "test_support.h"
 
@@ -29,6 +32,7 @@ namespace engine {
 namespace {
 
 using engine::test_support::LogCapture;
+using engine::test_support::OrdinaryUser;
 using engine::test_support::TempFolder;
 
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
@@ -283,6 +287,100 @@ TEST(SqlitePrefs, AFolderThatCannotHoldTheFileLeavesAWorkingStoreInMemory) {
     prefs.DeleteAll();
     prefs.Commit();
     EXPECT_FALSE(prefs.HasKey("level"));
+}
+
+// A store as a run leaves it: values committed and the file closed.
+void SaveGame(const std::filesystem::path& path) {
+    SqlitePrefs prefs(path);
+    ASSERT_TRUE(prefs.persistent());
+    prefs.SetInt("Score", 120);
+    prefs.SetString("Grid0", "1100000000");
+    prefs.Commit();
+}
+
+void ExpectSavedGame(const PrefsBackend& prefs, std::int32_t score) {
+    EXPECT_EQ(prefs.GetInt("Score", -1), score);
+    EXPECT_EQ(prefs.GetString("Grid0", ""), "1100000000");
+}
+
+TEST(SqlitePrefs, AStoreThatReadsButTakesNoWriteIsMovedAsideAndGoesOnInANewFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> spoil;
+        bool asOrdinaryUser = false;
+    };
+    const std::vector<Case> cases = {
+        {"header byte 18 allows reading only",
+         [](const std::filesystem::path& path) {
+             std::string bytes = ReadBytes(path);
+             bytes[18] = '\x03';
+             WriteBytes(path, bytes);
+         }},
+        {"a folder named prefs.db-shm",
+         [](const std::filesystem::path& path) { std::filesystem::create_directory(path.string() + "-shm"); }},
+        {"a folder named prefs.db-wal",
+         [](const std::filesystem::path& path) { std::filesystem::create_directory(path.string() + "-wal"); }},
+        {"a read-only file", [](const std::filesystem::path& path) { ::chmod(path.c_str(), 0444); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const auto path = folder / "prefs.db";
+        SaveGame(path);
+        c.spoil(path);
+        std::optional<OrdinaryUser> user;
+        if (c.asOrdinaryUser) {
+            user.emplace(folder.path());
+            ASSERT_TRUE(user->ready());
+        }
+        LogCapture log;
+        {
+            SqlitePrefs prefs(path);
+            EXPECT_TRUE(prefs.persistent());
+            ExpectSavedGame(prefs, 120);
+            ASSERT_EQ(log.errors.size(), 1u);
+            EXPECT_NE(log.errors[0].find("cannot be written"), std::string::npos) << log.errors[0];
+            EXPECT_NE(log.errors[0].find("prefs.db.damaged-1"), std::string::npos) << log.errors[0];
+            for (int frame = 0; frame < 3; ++frame) {
+                prefs.SetInt("Score", 130 + frame);
+                prefs.Commit();
+            }
+        }
+        EXPECT_TRUE(std::filesystem::exists(folder / "prefs.db.damaged-1"));
+        // The next run reads the new file, with the old values and this run's, without a complaint.
+        SqlitePrefs reopened(path);
+        ExpectSavedGame(reopened, 132);
+        EXPECT_EQ(log.errors.size(), 1u);
+    }
+}
+
+TEST(SqlitePrefs, AFolderThatTakesNoWritesIsSaidOnceAndPlaysFromWhatWasSaved) {
+    TempFolder folder;
+    const auto closed = folder / "closed";
+    std::filesystem::create_directory(closed);
+    SaveGame(closed / "prefs.db");
+    const std::string before = ReadBytes(closed / "prefs.db");
+    ::chmod(closed.c_str(), 0555);
+    {
+        const OrdinaryUser user(folder.path());
+        ASSERT_TRUE(user.ready());
+        LogCapture log;
+        SqlitePrefs prefs(closed / "prefs.db");
+        EXPECT_FALSE(prefs.persistent());
+        ExpectSavedGame(prefs, 120);
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_NE(log.errors[0].find("nothing of this run is kept"), std::string::npos) << log.errors[0];
+        for (int frame = 0; frame < 100; ++frame) {
+            prefs.SetInt("Score", frame);
+            prefs.Commit();
+        }
+        EXPECT_EQ(prefs.GetInt("Score", -1), 99);
+        EXPECT_EQ(log.errors.size(), 1u);
+        EXPECT_TRUE(log.warnings.empty());
+    }
+    ::chmod(closed.c_str(), 0755);
+    EXPECT_EQ(ReadBytes(closed / "prefs.db"), before);
+    EXPECT_FALSE(std::filesystem::exists(closed / "prefs.db.damaged-1"));
 }
 
 // ---- Kill test: a writer killed at a random moment leaves whole frames only ----

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,12 +20,14 @@
 #include "platform/vendor/game_services.h"
 #include "platform/vendor/notifications.h"
 #include "platform/vendor/review.h"
+#include "ordinary_user.h"
 #include "test_support.h"
 
 namespace engine {
 namespace {
 
 using engine::test_support::LogCapture;
+using engine::test_support::OrdinaryUser;
 using engine::test_support::TempFolder;
 using Strings = std::vector<std::string>;
 
@@ -490,12 +494,23 @@ TEST_F(GameServicesTest, AchievementsAndTheLeaderboardScreen) {
 TEST_F(GameServicesTest, ADamagedDatabaseIsKeptAsideAndPlayGoesOn) {
     const std::string garbage(4096, 'x');
     std::ofstream(folder / "game_services.db", std::ios::binary) << garbage;
-    GameServices services;
-    EXPECT_TRUE(SignIn(services));
-    services.ReportScore("endless", 77);
-    EXPECT_EQ(services.BestScore("endless"), 77);
+    {
+        GameServices services;
+        EXPECT_TRUE(SignIn(services));
+        services.ReportScore("endless", 77);
+        EXPECT_EQ(services.BestScore("endless"), 77);
+    }
     EXPECT_EQ(Files::ReadText(folder / "game_services.db.damaged-1"), garbage);
     EXPECT_FALSE(log.errors.empty());
+
+    // A second damage gets a copy of its own.
+    const std::string other(4096, 'y');
+    std::ofstream(folder / "game_services.db", std::ios::binary) << other;
+    GameServices services;
+    EXPECT_TRUE(SignIn(services));
+    EXPECT_EQ(services.BestScore("endless"), 0);
+    EXPECT_EQ(Files::ReadText(folder / "game_services.db.damaged-1"), garbage);
+    EXPECT_EQ(Files::ReadText(folder / "game_services.db.damaged-2"), other);
 }
 
 TEST_F(GameServicesTest, WithoutAUsableFileScoresLiveInMemory) {
@@ -620,11 +635,56 @@ TEST_F(NotificationsTest, ADamagedFileIsKeptAsideAndTheListStartsEmpty) {
     LocalNotifications notifications;
     EXPECT_TRUE(notifications.ScheduledList().empty());
     EXPECT_EQ(log.errors.size(), 1u);
-    EXPECT_EQ(Files::ReadText(folder / "notifications.json.damaged"), "{\"channels\": [");
+    EXPECT_EQ(Files::ReadText(folder / "notifications.json.damaged-1"), "{\"channels\": [");
     notifications.RegisterChannel("daily", "Daily", "");
     EXPECT_TRUE(notifications.Schedule(1, "daily", "t", "x", Clock::Make(2026, 2, 1, 8, 0, 0)));
     notifications.Reload();
     EXPECT_EQ(notifications.ScheduledList().size(), 1u);
+
+    // A second damage keeps the first copy as it is.
+    std::ofstream(folder / "notifications.json") << "[]";
+    notifications.Reload();
+    EXPECT_TRUE(notifications.ScheduledList().empty());
+    EXPECT_EQ(Files::ReadText(folder / "notifications.json.damaged-1"), "{\"channels\": [");
+    EXPECT_EQ(Files::ReadText(folder / "notifications.json.damaged-2"), "[]");
+}
+
+TEST_F(NotificationsTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+    struct Case {
+        const char* name;
+        bool folderInItsPlace;
+    };
+    const std::string kept = R"({"channels": [{"id": "daily"}], "scheduled": []})";
+    const auto file = folder / "notifications.json";
+    for (const Case c : {Case{"a folder in its place", true}, Case{"no permission to read", false}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file);
+        if (c.folderInItsPlace) {
+            std::filesystem::create_directory(file);
+        } else {
+            std::ofstream(file) << kept;
+            ::chmod(file.c_str(), 0);
+        }
+        {
+            const OrdinaryUser user(folder.path());
+            ASSERT_TRUE(user.ready());
+            log.Clear();
+            LocalNotifications notifications;
+            EXPECT_TRUE(notifications.Channels().empty());
+            EXPECT_FALSE(log.errors.empty());
+            // The run's reminders still work, from memory.
+            notifications.RegisterChannel("daily", "Daily", "");
+            EXPECT_TRUE(notifications.Schedule(1, "daily", "t", "x", Clock::Make(2026, 2, 1, 8, 0, 0)));
+            EXPECT_EQ(notifications.ScheduledList().size(), 1u);
+        }
+        EXPECT_EQ(std::filesystem::is_directory(file), c.folderInItsPlace);
+        if (!c.folderInItsPlace) {
+            ::chmod(file.c_str(), 0600);
+            EXPECT_EQ(Files::ReadText(file), kept);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            EXPECT_EQ(entry.path().filename(), "notifications.json");
+    }
 }
 
 TEST_F(NotificationsTest, AnUnreadableEntryCostsOnlyItself) {

@@ -1,6 +1,8 @@
 // NuvelUtil: the cipher, the local-storage items and their cache, and the switches.
 #include <any>
 #include <climits>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "framework/bus/facade.h"
@@ -60,6 +62,20 @@ Document Wrapped(const Document& data) {
     return wrapped;
 }
 
+// False for a file that is there but cannot be read, deciphered or parsed; a missing file holds nothing
+// to lose.
+bool HoldsReadableDocument(const engine::Files::ReadResult& file) {
+    using Status = engine::Files::ReadResult::Status;
+    if (file.status != Status::Read) return file.status == Status::Missing;
+    std::string_view body = file.text;
+    if (body.starts_with(kByteOrderMark)) body.remove_prefix(kByteOrderMark.size());
+    try {
+        return !Document::parse(NuvelUtil::Crypto::Decrypt(body), nullptr, false).is_discarded();
+    } catch (const StorageError&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 // --- Crypto ---
@@ -103,7 +119,15 @@ void NuvelUtil::WriteDocument(const std::string& fileName, const Document& docum
         Fail("writing " + fileName, std::string("the record cannot be written as JSON: ") + error.what());
     }
     const std::string text = std::string(kByteOrderMark) + Crypto::Encrypt(json);
-    if (!engine::Files::WriteAtomic(GetFilePathOfPersistentDataPath(fileName), text)) {
+    const std::string path = GetFilePathOfPersistentDataPath(fileName);
+    if (!HoldsReadableDocument(engine::Files::Read(path))) {
+        // A file that could not be read may still hold what the player wants back: it goes aside, not under.
+        std::string error;
+        const std::optional<std::filesystem::path> aside = engine::Files::MoveAside(path, {}, &error);
+        if (!aside) Fail("writing " + fileName, "the unreadable file there cannot be moved aside (" + error + ")");
+        engine::Log::Warning("local storage: the unreadable " + fileName + " is kept as " + aside->filename().string());
+    }
+    if (!engine::Files::WriteAtomic(path, text)) {
         Fail("writing " + fileName, "the file could not be replaced");
     }
 }

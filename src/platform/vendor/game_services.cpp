@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <system_error>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -76,22 +76,14 @@ OpenResult TryOpen(const std::filesystem::path& path, sqlite3** handle, std::str
 
 // Keeps a damaged file for whoever wants to look at it instead of writing over it.
 bool MoveAside(const std::filesystem::path& path) {
-    for (int n = 1; n < 1000; ++n) {
-        std::filesystem::path aside = path;
-        aside += ".damaged-" + std::to_string(n);
-        if (Files::Exists(aside)) continue;
-        std::error_code error;
-        std::filesystem::rename(path, aside, error);
-        if (error) return false;
-        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-            std::filesystem::path side = path;
-            side += suffix;
-            std::filesystem::remove(side, error);
-        }
-        Log::Error("GameServices: " + path.string() + " was damaged; kept as " + aside.string() + ", starting afresh");
-        return true;
+    std::string error;
+    const std::optional<std::filesystem::path> aside = Files::MoveAside(path, {"-journal", "-wal", "-shm"}, &error);
+    if (!aside) {
+        Log::Error("GameServices: " + path.string() + " is damaged and cannot be moved aside (" + error + ")");
+        return false;
     }
-    return false;
+    Log::Error("GameServices: " + path.string() + " was damaged; kept as " + aside->string() + ", starting afresh");
+    return true;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "platform/vendor/notifications.h"
 
 #include <algorithm>
-#include <system_error>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -29,9 +29,14 @@ NotificationImportance ImportanceFrom(const std::string& name) {
     return NotificationImportance::Default;
 }
 
+// Built by appending: g++ 12 sees a false overlap (-Wrestrict) in a long chain that starts with a
+// literal plus a temporary string.
 std::string Describe(const ScheduledNotification& reminder) {
-    return "#" + std::to_string(reminder.id) + " on '" + reminder.channelId + "' at " + Clock::ToIso(reminder.fireAt) +
-           (reminder.repeatDaily ? " (daily)" : "") + ": \"" + reminder.title + "\" - \"" + reminder.text + "\"";
+    std::string text = "#";
+    text.append(std::to_string(reminder.id)).append(" on '").append(reminder.channelId).append("' at ");
+    text.append(Clock::ToIso(reminder.fireAt)).append(reminder.repeatDaily ? " (daily)" : "");
+    text.append(": \"").append(reminder.title).append("\" - \"").append(reminder.text).append("\"");
+    return text;
 }
 
 // A member of an entry read from disk, or the fallback when it is missing or of another kind.
@@ -66,17 +71,29 @@ void LocalNotifications::EnsureLoaded() {
 void LocalNotifications::Load(const std::filesystem::path& file) {
     channels_.clear();
     scheduled_.clear();
-    const auto text = Files::ReadText(file);
-    if (!text) return;
-    const auto data = nlohmann::json::parse(*text, nullptr, false);
+    keepFile_ = true;
+    const Files::ReadResult read = Files::Read(file);
+    if (read.status == Files::ReadResult::Status::Missing) return;
+    if (read.status == Files::ReadResult::Status::Unreadable) {
+        // What it holds is unknown, so it is never written over.
+        keepFile_ = false;
+        Log::Error("Notifications: " + file.string() + " cannot be read; it is left as it is and this run's "
+                   "reminders are not kept");
+        return;
+    }
+    const auto data = nlohmann::json::parse(read.text, nullptr, false);
     if (!data.is_object() || !data.value("channels", nlohmann::json::array()).is_array() ||
         !data.value("scheduled", nlohmann::json::array()).is_array()) {
-        std::filesystem::path aside = file;
-        aside += ".damaged";
-        std::error_code error;
-        std::filesystem::rename(file, aside, error);
-        Log::Error("Notifications: " + file.string() + " is damaged; " +
-                   (error ? "left in place" : "kept as " + aside.string()) + ", starting with no reminders");
+        std::string error;
+        const std::optional<std::filesystem::path> aside = Files::MoveAside(file, {}, &error);
+        keepFile_ = aside.has_value();
+        if (aside) {
+            Log::Error("Notifications: " + file.string() + " is damaged; kept as " + aside->string() +
+                       ", starting with no reminders");
+        } else {
+            Log::Error("Notifications: " + file.string() + " is damaged and cannot be moved aside (" + error +
+                       "); it is left as it is and this run's reminders are not kept");
+        }
         return;
     }
     // Entries that cannot be read are skipped one by one, so a single bad entry costs only itself.
@@ -122,7 +139,7 @@ void LocalNotifications::Save() {
                                      {"text", reminder.text},
                                      {"fireAt", Clock::ToIso(reminder.fireAt)},
                                      {"repeatDaily", reminder.repeatDaily}});
-    Files::WriteAtomic(File(), Dump(data));
+    if (keepFile_) Files::WriteAtomic(File(), Dump(data));
 }
 
 void LocalNotifications::RegisterChannel(const std::string& id, const std::string& name,

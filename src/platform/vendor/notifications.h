@@ -39,8 +39,9 @@ public:
     static LocalNotifications& Instance();
 
     // An empty path means notifications.json in the data folder at the time of first use. The file is
-    // read on first use; a damaged one is logged, kept beside as notifications.json.damaged, and the list
-    // starts empty.
+    // read on first use; a damaged one is logged, moved aside as notifications.json.damaged-<n> (the
+    // lowest free n), and the list starts empty. A file that is there but cannot be read is logged and
+    // never written over: the run's reminders live in memory only.
     explicit LocalNotifications(std::filesystem::path file = {});
 
     // Registering a channel again updates it.
@@ -67,6 +68,8 @@ private:
 
     std::filesystem::path file_;
     bool loaded_ = false;
+    // False when the file on disk must stay as it is (it could not be read, or not be moved aside).
+    bool keepFile_ = true;
     std::vector<NotificationChannel> channels_;
     std::vector<ScheduledNotification> scheduled_;
 };
