@@ -10,6 +10,7 @@ namespace {
 struct LogState {
     std::mutex mutex;
     std::map<int, Log::Listener> listeners;
+    std::map<int, std::function<void()>> flushers;
     int nextToken = 1;
     bool echo = true;
 };
@@ -47,16 +48,28 @@ void Log::Write(LogLevel level, std::string_view text) {
     for (auto& [token, listener] : listeners) listener(message);
 }
 
-int Log::Subscribe(Listener listener) {
+int Log::Subscribe(Listener listener, std::function<void()> flusher) {
     std::lock_guard lock(State().mutex);
     const int token = State().nextToken++;
     State().listeners.emplace(token, std::move(listener));
+    if (flusher) State().flushers.emplace(token, std::move(flusher));
     return token;
 }
 
 void Log::Unsubscribe(int token) {
     std::lock_guard lock(State().mutex);
     State().listeners.erase(token);
+    State().flushers.erase(token);
+}
+
+void Log::Flush() {
+    std::map<int, std::function<void()>> flushers;
+    {
+        std::lock_guard lock(State().mutex);
+        flushers = State().flushers;
+    }
+    // Outside the lock: a flusher may log a failure of its own.
+    for (auto& [token, flusher] : flushers) flusher();
 }
 
 void Log::SetEcho(bool echo) {

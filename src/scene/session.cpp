@@ -56,6 +56,7 @@ bool Session::Start() {
     if (!options_.dataDir.empty()) Files::SetDataFolder(options_.dataDir);
     std::error_code ec;
     fs::create_directories(Files::DataFolder(), ec);
+    Files::RemoveStaleTemporaries();
     if (!fs::exists(options_.assetsDir + "/" + options_.scene, ec)) {
         Log::Error("assets not found in '" + options_.assetsDir + "' (use --assets-dir)");
         return false;
@@ -96,7 +97,7 @@ bool Session::Start() {
     EventLog::Clear();
     Time::Reset();
     world_ = std::make_unique<World>();
-    world_->SetCommitHook([] { Prefs::Commit(); });
+    world_->SetCommitHook([] { Prefs::Commit(); Log::Flush(); });
     InstallFrameSystems(*world_);
     if (!LoadScene(*world_, options_.assetsDir + "/" + options_.scene)) return false;
     return true;

@@ -27,7 +27,7 @@ CaptureState& State() {
     return state;
 }
 
-// Large enough that a busy frame's lines reach the disk in one write.
+// Large enough that a busy frame's lines reach the file in one write.
 constexpr std::size_t kWriterBufferBytes = 64 * 1024;
 
 }  // namespace
@@ -54,15 +54,11 @@ void DebugLogSDK::OnInit() {
 
     // One copy of the log per process, whichever instance set up last.
     if (state.subscription != 0) engine::Log::Unsubscribe(state.subscription);
-    state.subscription = engine::Log::Subscribe(&DebugLogSDK::LogHandler);
+    state.subscription = engine::Log::Subscribe(&DebugLogSDK::LogHandler, &DebugLogSDK::WriteWaitingLines);
     state.subscriber = this;
 }
 
-void DebugLogSDK::OnPause() {
-    WriteWaitingLines();
-    CaptureState& state = State();
-    if (state.m_Writer.is_open()) state.m_Writer.flush();
-}
+void DebugLogSDK::OnPause() { WriteWaitingLines(); }
 
 void DebugLogSDK::OnUpdate() { WriteWaitingLines(); }
 
@@ -128,6 +124,8 @@ void DebugLogSDK::WriteWaitingLines() {
     // Without a file the lines have nowhere to go; keeping them would only grow.
     if (!state.m_Writer.is_open()) return;
     for (const std::string& line : lines) state.m_Writer << line << '\n';
+    // Handed to the system now, not when the buffer fills: a crash or a kill keeps what was written.
+    if (!lines.empty()) state.m_Writer.flush();
     if (!state.m_Writer && !state.writeFailureReported) {
         state.writeFailureReported = true;
         engine::Log::Error("DebugLogSDK: cannot write " + (engine::Files::DataFolder() / m_sLogFile).string());

@@ -1,8 +1,10 @@
 #pragma once
 // Log capture: every line of the engine's log is copied into "OutLog.txt" in the data folder (a fresh
 // file every run), and the most recent error texts are kept in memory for a bug report. Lines may be
-// logged from any thread; they wait in memory and are written on the main thread once a frame, so
-// logging never waits for the disk. The state is shared by all instances: the file is one per process.
+// logged from any thread; they wait in memory and are written on the main thread, in the plug-in's
+// update and again when the host flushes the log at the end of the frame, so logging never waits for
+// the disk and a crash or a kill keeps every line of the frames before it. The state is shared by all
+// instances: the file is one per process.
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -22,7 +24,7 @@ public:
 
     // Removes the previous run's file, opens a new one and starts copying the log.
     void OnInit() override;
-    // The process may be ended while paused: what is written so far goes to the disk.
+    // The process may be ended while paused: what waits is written.
     void OnPause() override;
     void OnUpdate() override;
     // Writes what still waits and closes the file.
