@@ -1,5 +1,5 @@
 # Two commands set up a fresh Debian machine: `make run` and `make test`.
-.PHONY: run test bench build clean deps
+.PHONY: run test bench build clean deps fuzz
 
 deps:
 	@scripts/install-deps
@@ -20,6 +20,13 @@ bench: deps
 	cmake --preset release -DBREVORA_BENCH=ON
 	cmake --build --preset release
 	build/release/bench/brevora_bench
+
+# Every fuzzer for FUZZ_SECONDS seconds (default ten minutes each), e.g. `make fuzz FUZZ_SECONDS=60`.
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) cmake --build --preset fuzz --target fuzz-long
 
 clean:
 	rm -rf build
