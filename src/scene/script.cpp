@@ -28,6 +28,7 @@
 #include "platform/ui.h"
 #include "platform/vendor/ad_network.h"
 #include "platform/world.h"
+#include "scene/reference_screen.h"
 #include "scene/session.h"
 
 namespace brevora {
@@ -343,26 +344,18 @@ bool LoadScript(const std::string& source, std::vector<ScriptCommand>& commands,
     return errors.empty();
 }
 
-Vector2 ScriptRunner::CanvasToScreen(float x, float y) {
-    // Reference pixels (top-left origin) are canvas units from the canvas centre, y up: the canvas keeps
-    // the 640 x 1136 reference whole on any screen shape, so a point stays on the same object.
-    const Vector2 canvas{x - 320.0f, 568.0f - y};
-    if (!Canvas::all().empty()) return Canvas::all().front()->CanvasToScreen(canvas);
-    return {x / 640.0f * static_cast<float>(Screen::width()), (1136.0f - y) / 1136.0f * static_cast<float>(Screen::height())};
-}
-
 void ScriptRunner::Frames(int n) {
     for (int i = 0; i < n && !host_.session().quitRequested(); ++i) host_.RunFrame();
 }
 
 void ScriptRunner::Press(float x, float y) {
-    pointer_ = CanvasToScreen(x, y);
+    pointer_ = ReferenceToScreen(x, y);
     host_.QueueInput({InputEvent::Kind::Down, pointer_});
     host_.RunFrame();
 }
 
 void ScriptRunner::Move(float x, float y) {
-    pointer_ = CanvasToScreen(x, y);
+    pointer_ = ReferenceToScreen(x, y);
     host_.QueueInput({InputEvent::Kind::Move, pointer_});
     host_.RunFrame();
 }

@@ -66,7 +66,6 @@ public:
     void Frames(int n);
     // Runs frames until nothing that settle waits for runs (at most 60 s of frames). False on timeout.
     bool Settle();
-    static engine::Vector2 CanvasToScreen(float x, float y);
 
 private:
     std::optional<std::string> Execute(const ScriptCommand& command);
