@@ -67,10 +67,9 @@ Document Wrapped(const Document& data) {
 bool HoldsReadableDocument(const engine::Files::ReadResult& file) {
     using Status = engine::Files::ReadResult::Status;
     if (file.status != Status::Read) return file.status == Status::Missing;
-    std::string_view body = file.text;
-    if (body.starts_with(kByteOrderMark)) body.remove_prefix(kByteOrderMark.size());
     try {
-        return !Document::parse(NuvelUtil::Crypto::Decrypt(body), nullptr, false).is_discarded();
+        NuvelUtil::DecodeItem(file.text);
+        return true;
     } catch (const StorageError&) {
         return false;
     }
