@@ -40,6 +40,13 @@ DeviceState& State() {
     return state;
 }
 
+// Only tests take the recorded events, so a long run keeps just the newest.
+void RecordEvent(DeviceEvent event) {
+    std::vector<DeviceEvent>& events = State().events;
+    if (events.size() >= Device::kKeptEvents) events.erase(events.begin());
+    events.push_back(std::move(event));
+}
+
 bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 bool IsUuid(std::string_view text) {
@@ -217,7 +224,7 @@ bool Device::IsPortrait() { return Screen::IsPortrait(); }
 void Device::Vibrate(int milliseconds) {
     const int length = milliseconds < 0 ? 0 : milliseconds;
     Log::Info("Device: vibrate " + std::to_string(length) + " ms");
-    State().events.push_back({DeviceEvent::Kind::Vibrate, length, {}});
+    RecordEvent({DeviceEvent::Kind::Vibrate, length, {}});
     EventLog::Push({{"vibrate", length}});
 }
 
@@ -230,7 +237,7 @@ bool Device::OpenUrl(const std::string& url) {
     const bool opened = state.opener ? state.opener(url) : SpawnOpener(url);
     if (opened) {
         Log::Info("Device: opened " + url);
-        state.events.push_back({DeviceEvent::Kind::OpenUrl, 0, url});
+        RecordEvent({DeviceEvent::Kind::OpenUrl, 0, url});
     }
     return opened;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the game asks of the device: an identifier, reachability, region, screen, vibrator and
 // opening web addresses. Main thread only.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,7 +47,8 @@ public:
     // Tests replace the opener so nothing is started; an empty function restores the real one.
     static void SetUrlOpenerForTest(std::function<bool(const std::string&)> opener);
 
-    // Vibrations and opened addresses since the last call, in order.
+    // Vibrations and opened addresses since the last call, in order: the newest kKeptEvents of them.
+    static constexpr std::size_t kKeptEvents = 256;
     static std::vector<DeviceEvent> TakeEvents();
 };
 

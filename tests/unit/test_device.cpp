@@ -239,5 +239,15 @@ TEST_F(DeviceUrlTest, EventsKeepTheirOrderAndAreTakenOnce) {
     EXPECT_TRUE(Device::TakeEvents().empty());
 }
 
+// Nothing in the program takes these, so a long run must not keep them all.
+TEST_F(DeviceUrlTest, EventsNobodyTakesKeepOnlyTheNewest) {
+    const int extra = 3;
+    for (int i = 0; i < static_cast<int>(Device::kKeptEvents) + extra; ++i) Device::Vibrate(i);
+    const std::vector<DeviceEvent> events = Device::TakeEvents();
+    ASSERT_EQ(events.size(), Device::kKeptEvents);
+    EXPECT_EQ(events.front().milliseconds, extra);
+    EXPECT_EQ(events.back().milliseconds, static_cast<int>(Device::kKeptEvents) + extra - 1);
+}
+
 }  // namespace
 }  // namespace engine
