@@ -1,11 +1,13 @@
 #pragma once
-// Sound: clips synthesized at start-up from short recipes (so no sound files ship), a backend that plays
-// them (SDL_mixer where there is an audio device, a recorder everywhere else) and the AudioSource
-// component the game plays them through. Every effect played is reported to the EventLog as
-// {"sound": name}, by every backend, so headless runs show what a player would have heard.
+// Sound: clips synthesized from short recipes (so no sound files ship), a backend that plays them
+// (SDL_mixer where there is an audio device, a recorder everywhere else) and the AudioSource component
+// the game plays them through. Every effect played is reported to the EventLog as {"sound": name}, by
+// every backend, so headless runs show what a player would have heard.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,14 +16,6 @@
 #include "platform/object.h"
 
 namespace engine {
-
-struct AudioClip {
-    std::string name;
-    int sampleRate = 44100;
-    std::vector<float> samples;  // mono, -1..1
-
-    float length() const;  // seconds
-};
 
 enum class Waveform { Sine, Square, Triangle, Saw, Noise };
 
@@ -59,14 +53,25 @@ struct SoundRecipe {
     std::uint32_t seed = 1;   // for noise layers: the same recipe always gives the same samples
 };
 
+// A clip holds its samples, or only the recipe they are made from: a described clip (Describe) knows
+// its name and length at no cost, which is all a recorder needs, and a backend that is heard
+// synthesizes it when it first needs it.
+struct AudioClip {
+    std::string name;
+    int sampleRate = 44100;
+    std::vector<float> samples{};         // mono, -1..1; empty in a described clip
+    std::optional<SoundRecipe> recipe{};  // what a described clip's samples are made from
+
+    float length() const;  // seconds; a described clip's is that of its samples once synthesized
+    bool described() const { return samples.empty() && recipe.has_value(); }
+};
+
 // Deterministic. Peaks never pass 0.95 and the clip ends on a short fade, so it never clicks.
 AudioClip Synthesize(const SoundRecipe& recipe, int sampleRate = 44100);
-
-// The table every game sound is made from, in one place.
-const std::vector<SoundRecipe>& GameSoundRecipes();
-// Synthesizes every recipe on the first call and registers each as "Sounds/<name>"; later calls only
-// register them again. The clips live until the program ends.
-void SynthesizeGameSounds();
+// How many samples Synthesize makes of the recipe, without making them.
+std::size_t SynthesizedSampleCount(const SoundRecipe& recipe, int sampleRate = 44100);
+// A clip with the recipe's name and no samples yet.
+AudioClip Describe(SoundRecipe recipe, int sampleRate = 44100);
 
 struct PlayedSound {
     std::string name;
@@ -88,6 +93,12 @@ public:
 
     // The clip of the music playing now, or null.
     virtual const AudioClip* CurrentMusic() const = 0;
+
+    // Says that a clip will be played, so that a backend that makes samples can start on it early. The
+    // clip must outlive the backend.
+    virtual void Prepare(const AudioClip& clip) { (void)clip; }
+    // Once a frame on the main thread: picks up work finished elsewhere.
+    virtual void Poll() {}
 };
 
 // Plays nothing; records everything and reports effects to the EventLog. A music track that does not
@@ -104,6 +115,9 @@ public:
     void ClearPlayed() { played_.clear(); }
     float musicVolume() const { return musicVolume_; }
 
+protected:
+    bool musicLoops() const { return musicLoops_; }
+
 private:
     std::vector<PlayedSound> played_;
     const AudioClip* music_ = nullptr;
@@ -113,8 +127,11 @@ private:
 };
 
 // The audio device through SDL_mixer (44100 Hz, 16-bit, stereo). Music plays on a reserved channel,
-// effects on the others; each clip is converted to a mixer chunk once. Without an audio device it logs
-// one line and carries on as a NullAudio, so the game never has to care.
+// effects on the others; each clip is converted to a mixer chunk once. Described clips are synthesized
+// and converted on a worker thread, those asked for by a play first, so start-up never waits for them:
+// an effect played before its clip is ready is recorded but not heard, and music whose clip is not ready
+// starts at the first Poll after it is. Without an audio device it logs one line, synthesizes nothing
+// and carries on as a NullAudio, so the game never has to care.
 class SdlMixerAudio : public NullAudio {
 public:
     SdlMixerAudio();
@@ -126,16 +143,34 @@ public:
     void StopMusic() override;
     void SetMusicVolume(float volume) override;
     void PlayOneShot(const AudioClip& clip, float volume) override;
+    void Prepare(const AudioClip& clip) override;
+    void Poll() override;
 
     // False when there was no device and nothing is heard.
     bool deviceOpen() const { return deviceOpen_; }
+    // True while the music track sounds on the device.
+    bool musicHeard() const;
+    // Blocks until the worker has made every clip asked for so far.
+    void FinishPreparing();
 
 private:
+    struct DeviceFormat {
+        int frequency = 0;
+        std::uint16_t format = 0;
+        int channels = 0;
+    };
     struct Chunk;
-    Chunk* ChunkFor(const AudioClip& clip);
+    class Synthesis;
+    // The clip's chunk; null while a described clip is still being made (*waiting is then true) or when
+    // the clip cannot be played.
+    Chunk* ChunkFor(const AudioClip& clip, bool* waiting = nullptr);
+    void StartMusic(Chunk& chunk);
 
     bool deviceOpen_ = false;
+    DeviceFormat device_;
+    bool musicWaiting_ = false;
     std::map<const AudioClip*, std::unique_ptr<Chunk>> chunks_;
+    std::unique_ptr<Synthesis> synthesis_;
 };
 
 class Audio {

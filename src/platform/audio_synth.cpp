@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "platform/audio.h"
 
@@ -100,6 +101,8 @@ private:
     float second_ = 0;
 };
 
+int UsableRate(int sampleRate) { return sampleRate > 0 ? sampleRate : 44100; }
+
 float NoteCount(const SoundLayer& layer) { return layer.arpeggio.empty() ? 1.0f : static_cast<float>(layer.arpeggio.size()); }
 
 float LayerEnd(const SoundLayer& layer) {
@@ -148,16 +151,30 @@ void RenderNote(const SoundLayer& layer, float semitones, float noteStart, int s
 }  // namespace
 
 float AudioClip::length() const {
-    return sampleRate > 0 ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate) : 0.0f;
+    if (sampleRate <= 0) return 0.0f;
+    const std::size_t count = described() ? SynthesizedSampleCount(*recipe, sampleRate) : samples.size();
+    return static_cast<float>(count) / static_cast<float>(sampleRate);
+}
+
+std::size_t SynthesizedSampleCount(const SoundRecipe& recipe, int sampleRate) {
+    float end = 0;
+    for (const SoundLayer& layer : recipe.layers) end = std::max(end, LayerEnd(layer));
+    return static_cast<std::size_t>(std::ceil(end * static_cast<float>(UsableRate(sampleRate))));
+}
+
+AudioClip Describe(SoundRecipe recipe, int sampleRate) {
+    AudioClip clip;
+    clip.name = recipe.name;
+    clip.sampleRate = UsableRate(sampleRate);
+    clip.recipe = std::move(recipe);
+    return clip;
 }
 
 AudioClip Synthesize(const SoundRecipe& recipe, int sampleRate) {
     AudioClip clip;
     clip.name = recipe.name;
-    clip.sampleRate = sampleRate > 0 ? sampleRate : 44100;
-    float end = 0;
-    for (const SoundLayer& layer : recipe.layers) end = std::max(end, LayerEnd(layer));
-    clip.samples.assign(static_cast<std::size_t>(std::ceil(end * static_cast<float>(clip.sampleRate))), 0.0f);
+    clip.sampleRate = UsableRate(sampleRate);
+    clip.samples.assign(SynthesizedSampleCount(recipe, clip.sampleRate), 0.0f);
 
     NoiseSource noise(recipe.seed);
     for (const SoundLayer& layer : recipe.layers) {

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/log.h"
+#include "platform/program_identity.h"
 
 namespace engine {
 namespace {
@@ -30,29 +31,18 @@ FolderState& State() {
 }
 
 fs::path DefaultDataFolder() {
+    const std::string& name = Program::Identity().folderName;
     // Relative values are to be ignored, as the XDG base directory rules say.
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return fs::path(xdg) / "brevora";
+    if (xdg != nullptr && xdg[0] == '/') return fs::path(xdg) / name;
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] == '\0') {
         const passwd* entry = getpwuid(getuid());
         home = entry != nullptr ? entry->pw_dir : nullptr;
     }
-    if (home != nullptr && home[0] != '\0') return fs::path(home) / ".local" / "share" / "brevora";
-    Log::Warning("Files: no home folder; keeping data in ./brevora-data");
-    return fs::path("brevora-data");
-}
-
-fs::path DefaultAssetsFolder() {
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    const fs::path programFolder = error ? fs::current_path(error) : program.parent_path();
-    const fs::path candidates[] = {programFolder / "assets", programFolder / ".." / "share" / "brevora" / "assets"};
-    for (const fs::path& candidate : candidates) {
-        if (fs::is_directory(candidate, error)) return candidate.lexically_normal();
-    }
-    Log::Warning("Files: no assets folder beside the program; expected " + candidates[0].string());
-    return candidates[0];
+    if (home != nullptr && home[0] != '\0') return fs::path(home) / ".local" / "share" / name;
+    Log::Warning("Files: no home folder; keeping data in ./" + name + "-data");
+    return fs::path(name + "-data");
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -143,11 +133,7 @@ const fs::path& Files::DataFolder() {
 
 void Files::SetAssetsFolder(fs::path folder) { State().assets = std::move(folder); }
 
-const fs::path& Files::AssetsFolder() {
-    FolderState& state = State();
-    if (state.assets.empty()) state.assets = DefaultAssetsFolder();
-    return state.assets;
-}
+const fs::path& Files::AssetsFolder() { return State().assets; }
 
 Files::ReadResult Files::Read(const fs::path& path) {
     ReadResult result;

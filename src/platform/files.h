@@ -1,7 +1,8 @@
 #pragma once
 // The writable data folder, the read-only assets folder and whole-file reads and atomic writes.
-// The host sets both folders at start-up (--data-dir, --assets-dir); without that the data folder is
-// $XDG_DATA_HOME/brevora or ~/.local/share/brevora, and the assets folder the one beside the program.
+// The host sets both folders at start-up (--data-dir, --assets-dir, or the assets it found); without
+// that the data folder is $XDG_DATA_HOME/<name> or ~/.local/share/<name>, named by the program's
+// identity, and the assets folder is empty (paths in it are relative to the working folder).
 #include <filesystem>
 #include <initializer_list>
 #include <optional>

@@ -11,11 +11,11 @@
 #include "platform/log.h"
 #include "platform/main_queue.h"
 #include "platform/net_worker.h"
+#include "platform/program_identity.h"
 
 namespace engine {
 namespace {
 
-constexpr const char* kUserAgent = "Brevora";
 constexpr long kMaxRedirects = 5;
 constexpr const char* kFormType = "application/x-www-form-urlencoded";
 
@@ -109,7 +109,8 @@ public:
           headerLines_(std::move(headerLines)),
           callback_(std::move(callback)),
           connectMs_(static_cast<long>(connectTimeoutMs.load())),
-          totalMs_(static_cast<long>(totalTimeoutMs.load())) {}
+          totalMs_(static_cast<long>(totalTimeoutMs.load())),
+          userAgent_(Program::Identity().userAgent) {}
 
     std::string Configure(CURL* easy) override {
         for (const std::string& line : headerLines_) {
@@ -122,7 +123,7 @@ public:
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs_);
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, totalMs_);
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent_.c_str());
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::Receive);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
@@ -184,6 +185,7 @@ private:
     HttpCallback callback_;
     const long connectMs_;
     const long totalMs_;
+    const std::string userAgent_;  // read here, on the main thread, where the host sets it
     curl::StringList headerList_;
     std::string received_;
     bool tooLarge_ = false;

@@ -1,6 +1,7 @@
 #include "scene/session.h"
 
 #include <filesystem>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -12,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/main_queue.h"
 #include "platform/prefs.h"
+#include "platform/program_identity.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/scene_loader.h"
@@ -23,23 +25,42 @@
 #include "scene/game_components.h"
 #include "scene/state_dump.h"
 #include "services/manager/sdk_manager.h"
+#include "sounds/game_sounds.h"
 
 namespace brevora {
 
 namespace fs = std::filesystem;
 using namespace engine;
 
+namespace {
+
+// Every folder the program's data and assets are named after.
+const ProgramIdentity kIdentity{.folderName = "brevora", .userAgent = "Brevora"};
+
+bool HasAssets(const fs::path& folder) {
+    std::error_code ec;
+    return fs::exists(folder / "scene" / "main.json", ec);
+}
+
+}  // namespace
+
 std::string FindAssetsFolder(const std::string& given, const std::string& programPath) {
     if (!given.empty()) return given;
     std::error_code ec;
-    const fs::path program = fs::weakly_canonical(fs::path(programPath), ec);
-    // Beside the program, in the source tree the program was built from, or installed.
-    for (fs::path at = program.parent_path(); !at.empty(); at = at.parent_path()) {
-        if (fs::exists(at / "assets" / "scene" / "main.json", ec)) return (at / "assets").string();
-        if (at == at.root_path()) break;
+    // The program as started and, when it was started through a link or the search path, where it is.
+    std::vector<fs::path> programs = {fs::weakly_canonical(fs::path(programPath), ec)};
+    if (const fs::path running = fs::read_symlink("/proc/self/exe", ec); !ec) programs.push_back(running);
+    // Beside the program, in the source tree the program was built from, or under an install prefix.
+    for (const fs::path& program : programs) {
+        for (fs::path at = program.parent_path(); !at.empty(); at = at.parent_path()) {
+            if (HasAssets(at / "assets")) return (at / "assets").string();
+            if (HasAssets(at / "share" / kIdentity.folderName / "assets"))
+                return (at / "share" / kIdentity.folderName / "assets").string();
+            if (at == at.root_path()) break;
+        }
     }
-    if (fs::exists("assets/scene/main.json", ec)) return "assets";
-    return "/usr/share/brevora/assets";
+    if (HasAssets("assets")) return "assets";
+    return "/usr/share/" + kIdentity.folderName + "/assets";
 }
 
 Session::Session(SessionOptions options) : options_(std::move(options)) {}
@@ -53,6 +74,7 @@ Session::~Session() {
 }
 
 bool Session::Start() {
+    Program::SetIdentity(kIdentity);
     if (!options_.dataDir.empty()) Files::SetDataFolder(options_.dataDir);
     std::error_code ec;
     fs::create_directories(Files::DataFolder(), ec);
@@ -87,7 +109,7 @@ bool Session::Start() {
     } else {
         Audio::Install(std::make_unique<NullAudio>());
     }
-    SynthesizeGameSounds();
+    RegisterGameSounds();
 
     // Read by the service layer's set-up, which the scene root starts while the scene loads.
     nuvel::sdk::SDKManager::UseSimulatedServices(options_.simulatedServices);
@@ -107,6 +129,7 @@ std::uint64_t Session::frame() const { return Time::frameCount(); }
 
 void Session::BeginFrame(double unscaledDelta) {
     MainQueue::Drain();
+    Audio::Backend().Poll();
     UiInput::Process();
     AdNetwork::Instance().Advance(unscaledDelta);
     if (Clock::IsOverridden()) Clock::Advance(unscaledDelta);

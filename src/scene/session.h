@@ -74,7 +74,9 @@ private:
     bool quitSent_ = false;
 };
 
-// Finds the asset folder: the given one, else "assets" beside the program, else the installed share folder.
+// Finds the asset folder: the given one, else "assets" beside the program or a folder above it (the
+// source tree it was built from), else the share folder of the prefix it is installed under, else
+// "assets" in the working folder, else /usr/share/brevora/assets. The one place assets are looked for.
 std::string FindAssetsFolder(const std::string& given, const std::string& programPath);
 
 }  // namespace brevora

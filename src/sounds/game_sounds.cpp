@@ -1,13 +1,20 @@
 // The game's sounds as recipes. Each clip has its own pitch, shape and length so that a player can tell
 // them apart without looking; all are short, soft-edged and quieter than the music's peaks allow.
+#include "sounds/game_sounds.h"
+
 #include <cmath>
 #include <deque>
+#include <string>
 
-#include "platform/audio.h"
 #include "platform/resources.h"
 
-namespace engine {
+namespace brevora {
 namespace {
+
+using engine::Envelope;
+using engine::SoundLayer;
+using engine::SoundRecipe;
+using engine::Waveform;
 
 // Equal temperament, A4 (note 69) = 440 Hz.
 float Note(int midi) { return 440.0f * std::pow(2.0f, static_cast<float>(midi - 69) / 12.0f); }
@@ -205,13 +212,17 @@ const std::vector<SoundRecipe>& GameSoundRecipes() {
     return table;
 }
 
-void SynthesizeGameSounds() {
-    // A deque never moves its elements, so the pointers Resources keeps stay valid.
-    static std::deque<AudioClip> clips;
+void RegisterGameSounds() {
+    // A deque never moves its elements, so the pointers Resources and the backend keep stay valid.
+    static std::deque<engine::AudioClip> clips;
     if (clips.empty())
-        for (const SoundRecipe& recipe : GameSoundRecipes()) clips.push_back(Synthesize(recipe));
-    // Registered again on every call, in case the resource table was reset in between.
-    for (const AudioClip& clip : clips) Resources::RegisterAudio("Sounds/" + clip.name, &clip);
+        for (const SoundRecipe& recipe : GameSoundRecipes()) clips.push_back(engine::Describe(recipe));
+    // Registered again on every call, in case the resource table was reset or the backend replaced.
+    engine::AudioBackend& backend = engine::Audio::Backend();
+    for (const engine::AudioClip& clip : clips) {
+        engine::Resources::RegisterAudio("Sounds/" + clip.name, &clip);
+        backend.Prepare(clip);
+    }
 }
 
-}  // namespace engine
+}  // namespace brevora

@@ -16,6 +16,7 @@
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "platform/world.h"
+#include "sounds/game_sounds.h"
 #include "test_support.h"
 
 namespace engine {
@@ -164,44 +165,87 @@ TEST(Synthesize, NoiseIsReproducibleFromItsSeed) {
     EXPECT_GT(Measure(a).rms, 0.05f);
 }
 
+TEST(Synthesize, ADescribedClipKnowsItsLengthWithoutSamples) {
+    const std::vector<SoundRecipe> recipes = {
+        {.name = "empty"},
+        {.name = "one", .layers = {{.frequency = 440, .start = 0.1f, .duration = 0.2f}}},
+        {.name = "run",
+         .layers = {{.frequency = 440, .start = 0.05f, .duration = 0.2f, .arpeggio = {0, 4, 7}, .arpeggioStep = 0.1f},
+                    {.frequency = 220, .start = -1.0f, .duration = 0.1f}}},
+        {.name = "odd", .layers = {{.frequency = 440, .duration = 0.123457f}}},
+    };
+    for (const int rate : {1000, 22050, 44100, 0}) {
+        for (const SoundRecipe& recipe : recipes) {
+            SCOPED_TRACE(recipe.name + " at " + std::to_string(rate));
+            const AudioClip made = Synthesize(recipe, rate);
+            const AudioClip described = Describe(recipe, rate);
+            EXPECT_EQ(SynthesizedSampleCount(recipe, rate), made.samples.size());
+            EXPECT_EQ(described.name, recipe.name);
+            EXPECT_EQ(described.sampleRate, made.sampleRate);
+            EXPECT_TRUE(described.samples.empty());
+            EXPECT_EQ(described.described(), true);
+            EXPECT_EQ(described.length(), made.length());
+        }
+    }
+}
+
+// The game's clips, synthesized once for the whole suite.
 class GameSounds : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { SynthesizeGameSounds(); }
+    static void SetUpTestSuite() {
+        for (const SoundRecipe& recipe : brevora::GameSoundRecipes()) made_[recipe.name] = Synthesize(recipe);
+    }
+    static const AudioClip& Clip(const std::string& name) { return made_.at(name); }
+
+private:
+    static inline std::map<std::string, AudioClip> made_;
 };
 
-TEST_F(GameSounds, EveryNamedClipIsRegisteredAndClean) {
+TEST_F(GameSounds, EveryNamedClipIsClean) {
+    for (const std::string& name : kGameSounds) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Clip(name).name, name);
+        const AudioClip& clip = Clip(name);
+        ASSERT_FALSE(clip.samples.empty());
+        EXPECT_LE(Peak(clip, 0, clip.samples.size()), 1.0f);
+        EXPECT_LT(std::abs(clip.samples.front()), 0.02f);
+        EXPECT_LT(Peak(clip, clip.samples.size() - 4, clip.samples.size()), 0.02f);
+        EXPECT_GT(Measure(clip).rms, 0.005f) << "audible";
+        if (name == "bgm") {
+            EXPECT_GE(clip.length(), 8.0f);
+            EXPECT_LE(clip.length(), 16.5f);
+            EXPECT_LT(Peak(clip, 0, clip.samples.size()), 0.6f) << "music stays under the effects";
+        } else {
+            EXPECT_LE(clip.length(), 2.0f) << "effects are short";
+        }
+    }
+    EXPECT_EQ(brevora::GameSoundRecipes().size(), kGameSounds.size());
+}
+
+TEST_F(GameSounds, RegisteringDescribesEveryClipWithoutSynthesizingIt) {
+    Audio::Install(nullptr);
+    brevora::RegisterGameSounds();
     for (const std::string& name : kGameSounds) {
         SCOPED_TRACE(name);
         const AudioClip* clip = Resources::LoadAudio("Sounds/" + name);
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(clip->name, name);
-        ASSERT_FALSE(clip->samples.empty());
-        EXPECT_LE(Peak(*clip, 0, clip->samples.size()), 1.0f);
-        EXPECT_LT(std::abs(clip->samples.front()), 0.02f);
-        EXPECT_LT(Peak(*clip, clip->samples.size() - 4, clip->samples.size()), 0.02f);
-        EXPECT_GT(Measure(*clip).rms, 0.005f) << "audible";
-        if (name == "bgm") {
-            EXPECT_GE(clip->length(), 8.0f);
-            EXPECT_LE(clip->length(), 16.5f);
-            EXPECT_LT(Peak(*clip, 0, clip->samples.size()), 0.6f) << "music stays under the effects";
-        } else {
-            EXPECT_LE(clip->length(), 2.0f) << "effects are short";
-        }
+        EXPECT_TRUE(clip->described()) << "a recorder needs no samples";
+        EXPECT_EQ(clip->length(), Clip(name).length());
     }
-    EXPECT_EQ(GameSoundRecipes().size(), kGameSounds.size());
 }
 
 TEST_F(GameSounds, EveryPairSoundsDifferent) {
     // Two clips count as different when their lengths are clearly apart or their spectra are: the L1
     // distance of the band fingerprints runs from 0 (same spectrum) to 2 (no band in common).
     std::map<std::string, std::vector<double>> fingerprints;
-    for (const std::string& name : kGameSounds) fingerprints[name] = BandFingerprint(*Resources::LoadAudio("Sounds/" + name));
+    for (const std::string& name : kGameSounds) fingerprints[name] = BandFingerprint(Clip(name));
     for (auto a = fingerprints.begin(); a != fingerprints.end(); ++a)
         for (auto b = std::next(a); b != fingerprints.end(); ++b) {
             double distance = 0;
             for (std::size_t band = 0; band < a->second.size(); ++band) distance += std::abs(a->second[band] - b->second[band]);
-            const float lengthA = Resources::LoadAudio("Sounds/" + a->first)->length();
-            const float lengthB = Resources::LoadAudio("Sounds/" + b->first)->length();
+            const float lengthA = Clip(a->first).length();
+            const float lengthB = Clip(b->first).length();
             EXPECT_TRUE(distance > 0.25 || Differs(lengthA, lengthB, 1.25f))
                 << a->first << " and " << b->first << " are hard to tell apart (spectral distance " << distance << ")";
         }
@@ -213,14 +257,13 @@ TEST_F(GameSounds, MoreLinesAndBiggerCombosSoundLongerAndHigher) {
         const int last = std::string(prefix) == "box_combo" ? 8 : 5;
         for (int n = first; n < last; ++n) {
             SCOPED_TRACE(prefix + std::to_string(n));
-            const Features low = Measure(*Resources::LoadAudio("Sounds/" + std::string(prefix) + std::to_string(n)));
-            const Features high = Measure(*Resources::LoadAudio("Sounds/" + std::string(prefix) + std::to_string(n + 1)));
+            const Features low = Measure(Clip(prefix + std::to_string(n)));
+            const Features high = Measure(Clip(prefix + std::to_string(n + 1)));
             EXPECT_GT(high.seconds, low.seconds);
             EXPECT_GT(high.crossingsPerSecond, low.crossingsPerSecond);
         }
     }
-    EXPECT_LT(Resources::LoadAudio("Sounds/block_remove0")->length(),
-              Resources::LoadAudio("Sounds/block_remove1")->length() / 3);
+    EXPECT_LT(Clip("block_remove0").length(), Clip("block_remove1").length() / 3);
 }
 
 class AudioRouting : public ::testing::Test {
@@ -368,18 +411,53 @@ TEST(SdlMixerAudio, PlaysThroughTheDummyDevice) {
     {
         SdlMixerAudio mixer;
         if (!mixer.deviceOpen()) GTEST_SKIP() << "SDL has no dummy audio driver here";
-        SynthesizeGameSounds();
-        const AudioClip* coin = Resources::LoadAudio("Sounds/coin");
-        const AudioClip* bgm = Resources::LoadAudio("Sounds/bgm");
-        ASSERT_NE(coin, nullptr);
-        ASSERT_NE(bgm, nullptr);
-        for (int i = 0; i < 20; ++i) mixer.PlayOneShot(*coin, 0.5f);  // more than there are channels
-        mixer.PlayMusic(*bgm, true, 0.3f);
+        const AudioClip tick = Synthesize({.name = "tick", .layers = {{.frequency = 880, .duration = 0.3f}}});
+        const AudioClip bgm = Synthesize({.name = "bgm", .layers = {{.frequency = 220, .duration = 2.0f}}});
+        for (int i = 0; i < 20; ++i) mixer.PlayOneShot(tick, 0.5f);  // more than there are channels
+        mixer.PlayMusic(bgm, true, 0.3f);
+        EXPECT_TRUE(mixer.musicHeard()) << "a clip with samples plays at once";
         mixer.SetMusicVolume(0.1f);
         mixer.StopMusic();
+        EXPECT_FALSE(mixer.musicHeard());
         EXPECT_EQ(mixer.played().size(), 21u);
     }
     EXPECT_EQ(EventLog::TakeAll().size(), 20u);
+}
+
+TEST(SdlMixerAudio, DescribedClipsAreMadeAwayFromThePlayAndMusicStartsWhenReady) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    EventLog::Clear();
+    const SoundRecipe tone{.name = "tone", .layers = {{.frequency = 440, .duration = 0.5f}}};
+    const AudioClip music = Describe({.name = "music", .layers = {{.frequency = 220, .duration = 3.0f}}});
+    const AudioClip early = Describe(tone);
+    const AudioClip prepared = Describe(tone);
+    const AudioClip later = Describe({.name = "later", .layers = {{.frequency = 330, .duration = 0.5f}}});
+    {
+        SdlMixerAudio mixer;
+        if (!mixer.deviceOpen()) GTEST_SKIP() << "SDL has no dummy audio driver here";
+        mixer.Prepare(prepared);
+        // Each is recorded and reported when played, whether or not its samples are made yet.
+        mixer.PlayOneShot(early, 1);
+        mixer.PlayMusic(music, true, 0.5f);
+        EXPECT_EQ(mixer.CurrentMusic(), &music);
+        mixer.FinishPreparing();
+        EXPECT_FALSE(mixer.musicHeard()) << "music starts in the frame's poll, on the main thread";
+        mixer.Poll();
+        EXPECT_TRUE(mixer.musicHeard());
+        mixer.PlayOneShot(prepared, 1);
+        mixer.PlayOneShot(early, 1);
+
+        // A track stopped or replaced while it is being made never starts.
+        mixer.PlayMusic(later, true, 0.5f);
+        EXPECT_FALSE(mixer.musicHeard()) << "the old track stops at once";
+        mixer.StopMusic();
+        mixer.FinishPreparing();
+        mixer.Poll();
+        EXPECT_FALSE(mixer.musicHeard());
+        EXPECT_EQ(mixer.played().size(), 5u);
+    }
+    EXPECT_EQ(EventLog::TakeAll(),
+              (std::vector<nlohmann::json>{{{"sound", "tone"}}, {{"sound", "tone"}}, {{"sound", "tone"}}}));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/program_identity.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,6 +18,7 @@
 
 #include "ordinary_user.h"
 #include "platform/log.h"
+#include "scene/session.h"
 #include "test_support.h"
 
 namespace engine {
@@ -39,27 +41,59 @@ std::vector<std::string> CountErrors(const std::function<void()>& action) {
     return log.errors;
 }
 
-TEST(Files, DataFolderFollowsXdgThenHomeAndIsCreatedOnFirstUse) {
+TEST(Files, DataFolderIsNamedByTheHostFollowsXdgThenHomeAndIsCreatedOnFirstUse) {
     TempFolder folder;
+    const ProgramIdentity before = Program::Identity();
+    Program::SetIdentity({.folderName = "named-by-host", .userAgent = "Host"});
     {
         const ScopedEnv xdg("XDG_DATA_HOME", (folder / "xdg").c_str());
         Files::SetDataFolder({});
-        EXPECT_EQ(Files::DataFolder(), folder / "xdg" / "brevora");
-        EXPECT_TRUE(std::filesystem::is_directory(folder / "xdg" / "brevora"));
+        EXPECT_EQ(Files::DataFolder(), folder / "xdg" / "named-by-host");
+        EXPECT_TRUE(std::filesystem::is_directory(folder / "xdg" / "named-by-host"));
     }
     {
         // A relative XDG_DATA_HOME does not count.
         const ScopedEnv xdg("XDG_DATA_HOME", "relative/place");
         const ScopedEnv home("HOME", (folder / "home").c_str());
         Files::SetDataFolder({});
-        EXPECT_EQ(Files::DataFolder(), folder / "home" / ".local" / "share" / "brevora");
+        EXPECT_EQ(Files::DataFolder(), folder / "home" / ".local" / "share" / "named-by-host");
         EXPECT_TRUE(std::filesystem::is_directory(Files::DataFolder()));
     }
+    Program::SetIdentity(before);
     Files::SetDataFolder(folder / "set" / "by" / "host");
     EXPECT_EQ(Files::DataFolder(), folder / "set" / "by" / "host");
     EXPECT_TRUE(std::filesystem::is_directory(folder / "set" / "by" / "host"));
     Files::SetAssetsFolder(folder / "assets");
     EXPECT_EQ(Files::AssetsFolder(), folder / "assets");
+}
+
+TEST(Files, AssetsAreFoundBesideAboveOrUnderThePrefixOfTheProgram) {
+    struct Case {
+        const char* name;
+        const char* program;                // relative to the temporary folder
+        std::vector<const char*> folders;   // asset folders made, a scene in each but the last when incomplete
+        bool lastIncomplete;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"beside", "game/brevora", {"game/assets"}, false, "game/assets"},
+        {"source tree above the build", "src/build/app/brevora", {"src/assets"}, false, "src/assets"},
+        {"install prefix", "usr/bin/brevora", {"usr/share/brevora/assets"}, false, "usr/share/brevora/assets"},
+        {"nearest wins", "top/app/bin/brevora", {"top/assets", "top/app/assets"}, false, "top/app/assets"},
+        {"a folder without a scene is passed by", "top/app/brevora", {"top/assets", "top/app/assets"}, true,
+         "top/assets"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        for (std::size_t i = 0; i < c.folders.size(); ++i) {
+            const std::filesystem::path assets = folder / c.folders[i];
+            std::filesystem::create_directories(assets / "scene");
+            if (!(c.lastIncomplete && i + 1 == c.folders.size())) std::ofstream(assets / "scene" / "main.json") << "{}";
+        }
+        EXPECT_EQ(brevora::FindAssetsFolder("", (folder / c.program).string()), (folder / c.expected).string());
+    }
+    EXPECT_EQ(brevora::FindAssetsFolder("given/assets", "/nowhere/brevora"), "given/assets");
 }
 
 TEST(Files, WriteAtomicReplacesWholeFilesAndLeavesNoTemporaryBehind) {
