@@ -21,23 +21,51 @@ std::atomic<std::uint64_t> nextObjectId{1};
 void Transform::SetLocalEulerAngles(Vector3 degrees) {
     localEuler_ = degrees;
     localRotation_ = Quaternion::Euler(degrees);
+    Invalidate();
 }
 
 void Transform::SetLocalRotation(Quaternion q) {
     localRotation_ = q;
     localEuler_ = q.EulerAngles();
+    Invalidate();
+}
+
+void Transform::Invalidate() {
+    if (!worldCached_) return;
+    worldCached_ = false;
+    positionCached_ = false;
+    for (auto& child : children_) child->transform_.Invalidate();
+}
+
+void Transform::Refresh() const {
+    if (worldCached_) return;
+    if (parent_) {
+        parent_->Refresh();
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = Vector3::Scale(parent_->worldScale_, localScale_);
+    } else {
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    worldCached_ = true;
 }
 
 Vector3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+    if (!positionCached_) {
+        Refresh();
+        worldPosition_ = parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+        positionCached_ = true;
+    }
+    return worldPosition_;
 }
 
 void Transform::SetPosition(Vector3 world) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
 Quaternion Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    Refresh();
+    return worldRotation_;
 }
 
 void Transform::SetRotation(Quaternion world) {
@@ -45,7 +73,8 @@ void Transform::SetRotation(Quaternion world) {
 }
 
 Vector3 Transform::lossyScale() const {
-    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+    Refresh();
+    return worldScale_;
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
@@ -121,7 +150,13 @@ std::unique_ptr<GameObject> Transform::Detach() {
         }
     }
     parent_ = nullptr;
+    ParentChanged();
     return self;
+}
+
+void Transform::ParentChanged() {
+    Invalidate();
+    gameObject_.RefreshActiveInHierarchy();
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -144,6 +179,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent) {
         parent_ = newParent;
         newParent->children_.push_back(std::move(self));
+        ParentChanged();
     } else if (world) {
         world->roots_.push_back(std::move(self));
     } else {
@@ -155,8 +191,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         SetRotation(worldRotation);
         const Vector3 parentScale = parent_ ? parent_->lossyScale() : Vector3::one();
         auto safe = [](float v, float s) { return s == 0 ? v : v / s; };
-        localScale_ = {safe(worldScale.x, parentScale.x), safe(worldScale.y, parentScale.y),
-                       safe(worldScale.z, parentScale.z)};
+        SetLocalScale({safe(worldScale.x, parentScale.x), safe(worldScale.y, parentScale.y),
+                       safe(worldScale.z, parentScale.z)});
     }
     gameObject_.PropagateActive(wasActive);
 }
@@ -206,17 +242,20 @@ GameObject::~GameObject() {
     if (world_) world_->Unregister(*this);
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject().active_) return false;
-    return true;
-}
-
 void GameObject::SetActive(bool active) {
     if (active == active_) return;
     const bool wasActive = activeInHierarchy();
     active_ = active;
+    RefreshActiveInHierarchy();
     PropagateActive(wasActive);
+}
+
+void GameObject::RefreshActiveInHierarchy() {
+    const Transform* parent = transform_.parent();
+    const bool now = active_ && (!parent || parent->gameObject().activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // nothing below can change either
+    activeInHierarchy_ = now;
+    for (auto& child : transform_.children_) child->RefreshActiveInHierarchy();
 }
 
 void GameObject::PropagateActive(bool wasActive) {
@@ -263,9 +302,8 @@ void GameObject::RemoveComponent(Component* component) {
             if (component->isActiveAndEnabled()) component->OnDisable();
             component->OnDestroy();
             component->destroyed_ = true;
-            for (auto& slot : world_->components_)
-                if (slot == component) slot = nullptr;
         }
+        if (world_) world_->ForgetComponent(*component);
         if (rect_ == component) rect_ = nullptr;
         components_.erase(it);
         return;
@@ -291,6 +329,7 @@ GameObject* Transform::AdoptChild(std::unique_ptr<GameObject> child) {
     GameObject* raw = child.get();
     child->transform_.parent_ = this;
     children_.push_back(std::move(child));
+    raw->transform_.ParentChanged();
     if (World* world = gameObject_.world(); world && !raw->world()) world->WakeTree(*raw);
     return raw;
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -27,15 +29,22 @@ public:
     GameObject& gameObject() const { return gameObject_; }
 
     Vector3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        Invalidate();
+    }
     Vector3 localEulerAngles() const { return localEuler_; }
     void SetLocalEulerAngles(Vector3 degrees);
     Quaternion localRotation() const { return localRotation_; }
     void SetLocalRotation(Quaternion q);
     Vector3 localScale() const { return localScale_; }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        Invalidate();
+    }
 
-    // World space, through the parent chain.
+    // World space, through the parent chain. position(), rotation() and lossyScale() are kept from one
+    // change of this transform or an ancestor to the next.
     Vector3 position() const;
     void SetPosition(Vector3 world);
     Quaternion rotation() const;
@@ -68,6 +77,12 @@ private:
     std::unique_ptr<GameObject> Detach();
     // The list this object is kept in: its parent's children, or its world's roots (null for a free object).
     std::vector<std::unique_ptr<GameObject>>* Siblings() const;
+    // Under a new parent (or none): the world values and the hierarchy's active state follow it.
+    void ParentChanged();
+    // Forgets the world values of this transform and of every transform below it.
+    void Invalidate();
+    // Makes the world rotation and scale current, the parent's first.
+    void Refresh() const;
 
     GameObject& gameObject_;
     Transform* parent_ = nullptr;
@@ -76,6 +91,15 @@ private:
     Vector3 localEuler_;
     Quaternion localRotation_;
     Vector3 localScale_{1, 1, 1};
+    // The world values, valid while worldCached_ (rotation, scale) and positionCached_ (position). A
+    // transform is only cached when its parent is, so an uncached one has no cached descendant and
+    // invalidation stops there. The position is the same walk up the chain that an uncached read does,
+    // kept: a product of matrices would round differently, and saved games and replays must not move.
+    mutable bool worldCached_ = false;
+    mutable bool positionCached_ = false;
+    mutable Quaternion worldRotation_;
+    mutable Vector3 worldScale_{1, 1, 1};
+    mutable Vector3 worldPosition_;
 };
 
 class Component {
@@ -104,6 +128,8 @@ public:
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationQuit() {}
     virtual void OnDestroy() {}
+    // False when the concrete type keeps the empty Update: the world then never visits it in a frame.
+    virtual bool HasUpdate() const { return true; }
 
     // Timed sequences owned by this component: the first step runs inside the call.
     SequenceHandle StartSequence(Sequence sequence);
@@ -125,6 +151,16 @@ private:
     bool destroyed_ = false;
 };
 
+// True when T, or a class between T and Component, declares its own Update.
+template <class T>
+inline constexpr bool kDeclaresUpdate = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+
+// Whether an object of dynamic type `component`, made as a Derived, has an Update. A type derived
+// further from Derived is not known here, so it counts as having one.
+template <class Derived> bool DeclaresUpdate(const Component& component) {
+    return typeid(component) != typeid(Derived) || kDeclaresUpdate<Derived>;
+}
+
 // Gives a component its type name and template copy from its own copy constructor.
 template <class Derived>
 class Behaviour : public Component {
@@ -133,6 +169,7 @@ public:
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
+    bool HasUpdate() const override { return DeclaresUpdate<Derived>(*this); }
 };
 
 class GameObject {
@@ -156,7 +193,7 @@ public:
     RectTransform* rectTransform() const { return rect_; }
 
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
 
     // The world the object lives in; null for templates.
@@ -190,12 +227,15 @@ private:
     Component* Attach(std::unique_ptr<Component> component);
     void EnterWorld(World* world);
     void PropagateActive(bool wasActive);
+    // Recomputes activeInHierarchy here and below, after this object's flag or parent changed.
+    void RefreshActiveInHierarchy();
 
     std::uint64_t id_;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool active_ = true;
+    bool activeInHierarchy_ = true;  // active_ here and on every ancestor
     World* world_ = nullptr;
     RectTransform* rect_ = nullptr;
     Transform transform_{*this};

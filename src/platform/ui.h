@@ -100,6 +100,7 @@ public:
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
+    bool HasUpdate() const override { return DeclaresUpdate<Derived>(*this); }
 };
 
 // Scene data: {"type": "Image", "sprite": "UI/Game/UseState" | null, "color": "#rrggbb[aa]" | "#rgb",

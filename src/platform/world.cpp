@@ -25,7 +25,35 @@ void World::Unregister(GameObject& object) { alive_.erase(object.id()); }
 
 void World::RegisterComponent(Component& component) {
     component.order_ = nextOrder_++;
-    components_.push_back(&component);
+    const Slot slot{component.order_, &component};
+    components_.push_back(slot);
+    if (component.HasUpdate()) updatables_.push_back(slot);
+    if (!component.started_) pendingStarts_.push_back(slot);
+}
+
+void World::Forget(std::vector<Slot>& slots, std::uint64_t order) {
+    auto it = std::lower_bound(slots.begin(), slots.end(), order, [](const Slot& s, std::uint64_t o) { return s.order < o; });
+    if (it != slots.end() && it->order == order) it->component = nullptr;
+}
+
+void World::ForgetComponent(const Component& component) {
+    Forget(components_, component.order_);
+    Forget(updatables_, component.order_);
+    Forget(pendingStarts_, component.order_);
+    emptySlots_ = true;
+}
+
+void World::Close(std::vector<Slot>& slots) {
+    slots.erase(std::remove_if(slots.begin(), slots.end(), [](const Slot& s) { return s.component == nullptr; }),
+                slots.end());
+}
+
+void World::CloseEmptySlots() {
+    if (!emptySlots_) return;
+    Close(components_);
+    Close(updatables_);
+    Close(pendingStarts_);
+    emptySlots_ = false;
 }
 
 GameObject* World::CreateObject(std::string name, Transform* parent) {
@@ -65,6 +93,7 @@ GameObject* World::Adopt(std::unique_ptr<GameObject> object, Transform* parent) 
     if (parent) {
         raw->transform().parent_ = parent;
         parent->children_.push_back(std::move(object));
+        raw->transform().ParentChanged();
     } else {
         roots_.push_back(std::move(object));
     }
@@ -110,21 +139,30 @@ bool World::Busy() const {
 template <class F> void World::ForEachComponent(F&& f) {
     // Components added while we walk are visited too: the vector may grow, so index it.
     for (std::size_t i = 0; i < components_.size(); ++i)
-        if (Component* component = components_[i]) f(*component);
+        if (Component* component = components_[i].component) f(*component);
 }
 
 void World::RunStarts() {
-    ForEachComponent([](Component& component) {
-        if (component.started_ || component.destroyed_ || !component.isActiveAndEnabled()) return;
-        component.started_ = true;
-        component.Start();
-    });
+    // As with ForEachComponent, a component made by a Start starts in the same pass when it is active.
+    bool startedAny = false;
+    for (std::size_t i = 0; i < pendingStarts_.size(); ++i) {
+        Component* component = pendingStarts_[i].component;
+        if (!component || component->started_ || component->destroyed_ || !component->isActiveAndEnabled()) continue;
+        component->started_ = true;
+        startedAny = true;
+        component->Start();
+    }
+    if (!startedAny) return;
+    // Forget, not erase: a Start may have destroyed components, whose slots close at the end of the frame.
+    for (Slot& slot : pendingStarts_)
+        if (slot.component && slot.component->started_) slot.component = nullptr;
+    emptySlots_ = true;
 }
 
 void World::RunUpdates() {
-    const std::size_t count = components_.size();  // components made during Update wait for next frame
+    const std::size_t count = updatables_.size();  // components made during Update wait for next frame
     for (std::size_t i = 0; i < count; ++i) {
-        Component* component = components_[i];
+        Component* component = updatables_[i].component;
         if (component && component->started_ && !component->destroyed_ && component->isActiveAndEnabled())
             component->Update();
     }
@@ -143,7 +181,7 @@ void World::BeginFrame(double unscaledDelta) {
 void World::EndFrame() {
     sequences_.ResumeEndOfFrame();
     RunDestroys();
-    components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+    CloseEmptySlots();
     if (commitHook_) commitHook_();
 }
 
@@ -180,14 +218,11 @@ void World::NotifyDestroyTree(GameObject& object) {
 void World::DestroyNow(GameObject* object) {
     if (!object || object->world() != this || !IsAlive(object->id())) return;
     NotifyDestroyTree(*object);
-    // Null out the update slots of everything in the tree.
     std::vector<GameObject*> stack{object};
     while (!stack.empty()) {
         GameObject* at = stack.back();
         stack.pop_back();
-        for (auto& component : at->components())
-            for (auto& slot : components_)
-                if (slot == component.get()) slot = nullptr;
+        for (auto& component : at->components()) ForgetComponent(*component);
         for (auto& child : at->transform().children()) stack.push_back(child.get());
     }
     std::unique_ptr<GameObject> owned = object->transform().Detach();

@@ -80,18 +80,32 @@ private:
     void Register(GameObject& object);
     void Unregister(GameObject& object);
     void RegisterComponent(Component& component);
+    // Drops a component from every frame list; the slots empty now and close at the end of the frame.
+    void ForgetComponent(const Component& component);
     void WakeTree(GameObject& object);
     void NotifyDestroyTree(GameObject& object);
     void RunStarts();
     void RunUpdates();
     void RunDestroys();
+    void CloseEmptySlots();
     template <class F> void ForEachComponent(F&& f);
+
+    // A component in a frame list, kept in creation order so that it is found by its order.
+    struct Slot {
+        std::uint64_t order;
+        Component* component;  // null once destroyed
+    };
+    static void Forget(std::vector<Slot>& slots, std::uint64_t order);
+    static void Close(std::vector<Slot>& slots);
 
     static inline World* current_ = nullptr;
     World* previous_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::unordered_map<std::uint64_t, GameObject*> alive_;
-    std::vector<Component*> components_;  // creation order; null where destroyed
+    std::vector<Slot> components_;     // every component, for the application messages
+    std::vector<Slot> updatables_;     // those whose type has an Update
+    std::vector<Slot> pendingStarts_;  // those whose Start has not run yet
+    bool emptySlots_ = false;
     std::uint64_t nextOrder_ = 1;
     SequenceScheduler sequences_;
     std::vector<FrameSystem*> systems_;
