@@ -3,13 +3,16 @@
 
 Headless: each run is `brevora --headless --script S` where S runs one frame and quits; the time is
 the whole run, exec to exit. Window: S runs one frame, saves a screenshot and quits; the time is from
-exec until the screenshot file appears (the program's teardown is not counted). Every run starts with
-an empty data folder, as a first start does. Prints the median and the range of each.
+exec until the screenshot file appears (the program's teardown is not counted). Each is measured as a
+first start (an empty data folder, so every store is created) and as a later start (the folder the
+previous run left). Prints the median and range of the wall time and the median CPU time (user +
+system, teardown included) of each.
 
 Use a release build: bench/startup.py --program build/release/app/brevora [--runs 21] [--no-window]
 """
 import argparse
 import os
+import resource
 import shutil
 import signal
 import statistics
@@ -26,32 +29,41 @@ def write(path, text):
         f.write(text)
 
 
-def fresh_data(work):
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def data_folder(work, first_start):
     data = os.path.join(work, "data")
-    shutil.rmtree(data, ignore_errors=True)
+    if first_start:
+        shutil.rmtree(data, ignore_errors=True)
     return data
 
 
-def time_headless(program, work, env):
+def time_headless(program, work, env, first_start):
     script = os.path.join(work, "headless.txt")
     write(script, "frames 1\nquit\n")
-    command = [program, "--headless", "--seed", "7", "--date", "2026-12-23", "--data-dir", fresh_data(work),
-               "--script", script]
+    command = [program, "--headless", "--seed", "7", "--date", "2026-12-23", "--data-dir",
+               data_folder(work, first_start), "--script", script]
+    cpu = children_cpu()
     start = time.perf_counter()
     done = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
     elapsed = time.perf_counter() - start
     if done.returncode != 0:
         sys.exit(f"headless run failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
-    return elapsed
+    return elapsed, children_cpu() - cpu
 
 
-def time_window(program, work, env, timeout):
+def time_window(program, work, env, first_start, timeout):
     shot = os.path.join(work, "first.png")
     if os.path.exists(shot):
         os.remove(shot)
     script = os.path.join(work, "window.txt")
     write(script, f"frames 1\nscreenshot {shot}\nquit\n")
-    command = [program, "--seed", "7", "--date", "2026-12-23", "--data-dir", fresh_data(work), "--script", script]
+    command = [program, "--seed", "7", "--date", "2026-12-23", "--data-dir", data_folder(work, first_start),
+               "--script", script]
+    cpu = children_cpu()
     start = time.perf_counter()
     child = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     # The screenshot is renamed into place whole, so its name appearing is the condition.
@@ -64,8 +76,9 @@ def time_window(program, work, env, timeout):
             sys.exit("window run: no first frame within the time limit")
         time.sleep(0.0005)
     elapsed = time.perf_counter() - start
-    child.wait(timeout)
-    return elapsed
+    if child.wait(timeout) != 0:
+        sys.exit(f"window run failed ({child.returncode}): {child.stderr.read().decode(errors='replace')}")
+    return elapsed, children_cpu() - cpu
 
 
 class Xvfb:
@@ -91,12 +104,17 @@ class Xvfb:
         self.server.wait(10)
 
 
-def report(name, times, goal):
-    ms = sorted(t * 1000 for t in times)
-    median = statistics.median(ms)
-    verdict = "meets" if median <= goal else "misses"
-    print(f"{name}: median {median:.1f} ms (min {ms[0]:.1f}, max {ms[-1]:.1f}, {len(ms)} runs; "
-          f"{verdict} the goal of {goal} ms)")
+def measure(name, goal, runs, run):
+    run(True)  # warms the page cache and leaves a data folder for the first later start
+    for first_start in (True, False):
+        results = [run(first_start) for _ in range(runs)]
+        wall = sorted(r[0] * 1000 for r in results)
+        cpu = statistics.median(r[1] * 1000 for r in results)
+        median = statistics.median(wall)
+        verdict = "meets" if median <= goal else "misses"
+        start = "first start" if first_start else "later start"
+        print(f"{name}, {start}: median {median:.1f} ms (min {wall[0]:.1f}, max {wall[-1]:.1f}; CPU {cpu:.1f} ms; "
+              f"{len(wall)} runs; {verdict} the goal of {goal} ms)")
 
 
 def main():
@@ -115,15 +133,14 @@ def main():
     # As on a test machine: no sound card, the software renderer.
     env.update(SDL_AUDIODRIVER="dummy", SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0")
     with tempfile.TemporaryDirectory() as work:
-        time_headless(args.program, work, env)  # warms the page cache
-        report("headless exec to first frame", [time_headless(args.program, work, env) for _ in range(args.runs)], 60)
+        measure("headless exec to first frame", 60, args.runs,
+                lambda first: time_headless(args.program, work, env, first))
         if args.no_window:
             return
         with Xvfb() as server:
             env["DISPLAY"] = server.display
-            time_window(args.program, work, env, args.timeout)
-            report("window exec to first frame (Xvfb)",
-                   [time_window(args.program, work, env, args.timeout) for _ in range(args.runs)], 250)
+            measure("window exec to first frame (Xvfb)", 250, args.runs,
+                    lambda first: time_window(args.program, work, env, first, args.timeout))
 
 
 if __name__ == "__main__":

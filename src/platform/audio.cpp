@@ -3,6 +3,11 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <condition_variable>
@@ -29,6 +34,9 @@ namespace {
 constexpr std::size_t kPlayedLimit = 2000;
 constexpr int kMixerChannels = 16;
 constexpr int kMusicChannel = 0;
+#ifdef __linux__
+constexpr int kWorkerNiceness = 10;
+#endif
 
 float Clamp01(float volume) { return std::clamp(volume, 0.0f, 1.0f); }
 
@@ -177,6 +185,10 @@ private:
     };
 
     void Run() {
+#ifdef __linux__
+        // Below the frames: on a busy machine the main thread gets the processor first.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNiceness);
+#endif
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });

@@ -262,10 +262,12 @@ SqlitePrefs::OpenResult SqlitePrefs::Open(std::string& reason) {
     std::string journalMode;
     if ((resultCode = Run(raw, "PRAGMA journal_mode=WAL", &journalMode)) != SQLITE_OK) return fail();
     if (journalMode != "wal") Log::Warning("Preferences: " + name + " runs without WAL (" + journalMode + ")");
-    // NORMAL: a commit is in the WAL file when it returns, so a killed or crashed program loses nothing
-    // committed; the WAL is synced only at checkpoints, so a power cut can lose the last frames' commits
-    // but never leaves half of one. FULL would wait on the disk at every saving frame.
-    if ((resultCode = Run(raw, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return fail();
+    // With WAL, NORMAL: a commit is in the WAL file when it returns, so a killed or crashed program loses
+    // nothing committed; the WAL is synced only at checkpoints, so a power cut can lose the last frames'
+    // commits but never leaves half of one, and no saving frame waits on the disk. A rollback journal
+    // needs FULL for the same promise.
+    const char* synchronous = journalMode == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL";
+    if ((resultCode = Run(raw, synchronous)) != SQLITE_OK) return fail();
     resultCode = Run(raw,
                      "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, type INTEGER NOT NULL, "
                      "ivalue INTEGER, fvalue REAL, svalue TEXT)");
