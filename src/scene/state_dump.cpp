@@ -62,6 +62,23 @@ Json RotatorEntry(const Builder* builder) {
     return entry;
 }
 
+// The piece under the finger: the slot it was picked from ("0".."4" or "box") and its template.
+Json HeldEntry(const Builder* builder) {
+    const BlockControl* control = BlockControl::Instance;
+    const engine::GameObject* piece = control ? control->curblock : nullptr;
+    if (!piece || !builder) return nullptr;
+    const engine::Transform* holder = piece->transform().parent();
+    std::string slot;
+    if (builder->box && holder == &builder->box->transform()) slot = "box";
+    if (builder->blockbuilder)
+        for (int i = 0; i < builder->blockbuilder->transform().childCount(); ++i)
+            if (holder == builder->blockbuilder->transform().GetChild(i)) slot = std::to_string(i);
+    Json entry;
+    entry["slot"] = slot;
+    entry["template"] = TemplateNumber(*piece);
+    return entry;
+}
+
 }  // namespace
 
 void FillGameState(Json& dump) {
@@ -105,6 +122,12 @@ void FillGameState(Json& dump) {
     dump["rotator"] = RotatorEntry(builder);
     // Screens with panels come later; none of the board's own objects counts as a panel.
     dump["panels"] = Json::array();
+    dump["held"] = HeldEntry(builder);
+    // The board cells, as [row, col], the held piece would cover if let go now.
+    Json projection = Json::array();
+    if (const BlockControl* control = BlockControl::Instance; control && control->curblock)
+        for (const rules::CellOffset& cell : control->projection) projection.push_back(Json::array({cell.y, cell.x}));
+    dump["projection"] = projection;
 }
 
 }  // namespace brevora

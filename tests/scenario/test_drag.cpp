@@ -142,17 +142,20 @@ TEST_F(DragTest, APieceWithOnePlaceShowsItFromTheFirstFrameAndSnapsOnlyThere) {
     ASSERT_EQ(drag.Pick("0"), std::nullopt);
     EXPECT_TRUE(Marker(0, 8)->activeSelf());
     EXPECT_TRUE(Marker(0, 9)->activeSelf());
-    EXPECT_TRUE(control().projection.empty());
+    const auto picked = Dump();
+    EXPECT_EQ(picked["held"], (nlohmann::ordered_json{{"slot", "0"}, {"template", 2}}));
+    EXPECT_EQ(picked["projection"], nlohmann::ordered_json::array());
 
     // Right on another empty cell: no snap, the markers of the one place stay.
     ASSERT_EQ(drag.MoveAnchorTo(5, 5), std::nullopt);
-    EXPECT_TRUE(control().projection.empty());
+    EXPECT_EQ(Dump()["projection"], nlohmann::ordered_json::array());
     EXPECT_FALSE(Marker(5, 5)->activeSelf());
     EXPECT_TRUE(Marker(0, 8)->activeSelf());
 
     // Released there it goes back, and the markers go with it.
     TakeSounds();
     ASSERT_EQ(drag.Release(), std::nullopt);
+    EXPECT_TRUE(Dump()["held"].is_null());
     EXPECT_TRUE(Contains(TakeSounds(), "block_bug"));
     EXPECT_FALSE(Marker(0, 8)->activeSelf());
     EXPECT_FALSE(Marker(0, 9)->activeSelf());
@@ -161,7 +164,7 @@ TEST_F(DragTest, APieceWithOnePlaceShowsItFromTheFirstFrameAndSnapsOnlyThere) {
     // would stick out, is nearer.
     ASSERT_EQ(drag.Pick("0"), std::nullopt);
     ASSERT_EQ(drag.MoveAnchorTo(CellCentre(0, 8) + Vector3(0.6f, -0.2f, 0)), std::nullopt);
-    EXPECT_EQ(control().projection, (std::vector<CellOffset>{{8, 0}, {9, 0}}));
+    EXPECT_EQ(Dump()["projection"], nlohmann::ordered_json::parse("[[0, 8], [0, 9]]"));
     ASSERT_EQ(drag.Release(), std::nullopt);
     EXPECT_EQ(BoardRows()[0].substr(8), "11");
     EXPECT_FALSE(Marker(0, 8)->activeSelf());
