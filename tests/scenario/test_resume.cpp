@@ -4,6 +4,7 @@
 // Calendar days are resumed the way the calendar's play button does, through Normal.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/seams.h"
@@ -350,19 +351,6 @@ INSTANTIATE_TEST_SUITE_P(Looks, HeldStar,
                                            HeldStarCase{"FitsNowhere", false, "StarGray/StarGray 1"}),
                          CaseName());
 
-TEST_F(Resume, AnEndlessBoardIsSavedWithoutLocks) {
-    std::vector<std::string> rows = kEmpty;
-    rows[3] = "1230000000";
-    ASSERT_NO_FATAL_FAILURE(SetBoard(rows));
-    EXPECT_EQ(Prefs::GetInt("Grid30"), 1);
-    EXPECT_EQ(Prefs::GetInt("Grid31"), 0);
-    EXPECT_EQ(Prefs::GetInt("Grid32"), 0);
-
-    Restart();
-    EXPECT_EQ(Dump()["board"][3], "1000000000");
-    EXPECT_EQ(BlockVisual(3, 0)->transform().childCount(), 2) << "no lock visual";
-}
-
 TEST_F(Resume, ACalendarDayKeepsItsLocksAndADoubleLockHitOnceComesBackAsOneLock) {
     builder().mode = Mode::Calendar;
     Calendar::chosenDay = 45;
@@ -399,18 +387,54 @@ TEST_F(Resume, ACalendarDayKeepsItsLocksAndADoubleLockHitOnceComesBackAsOneLock)
     EXPECT_EQ(TrayTemplates(), (std::vector<int>{0, 23, 25}));
 }
 
-TEST_F(Resume, ADoubleLockOfACalendarDayComesBackDouble) {
-    builder().mode = Mode::Calendar;
-    Calendar::chosenDay = 200;
+struct LockedRowCase {
+    const char* name;
+    int day;              // the calendar day played, 0 for the endless game (resumed by a restart)
+    int row;
+    const char* laid;     // the row's cell codes as set
+    std::vector<std::pair<const char*, int>> stored;  // its keys in the store
+    const char* resumed;  // the row when the game is back
+    const char* lock;     // the lock visual on the row's first cell then, null for none
+};
+
+void PrintTo(const LockedRowCase& c, std::ostream* os) { *os << c.name; }
+
+class LockedRow : public Resume, public ::testing::WithParamInterface<LockedRowCase> {};
+
+TEST_P(LockedRow, ARowWithLocksComesBackAsItsModeKeepsIt) {
+    const LockedRowCase& c = GetParam();
+    if (c.day > 0) {
+        builder().mode = Mode::Calendar;
+        Calendar::chosenDay = c.day;
+    }
     std::vector<std::string> rows = kEmpty;
-    rows[0] = "3000000000";
+    rows[static_cast<std::size_t>(c.row)] = c.laid;
     ASSERT_NO_FATAL_FAILURE(SetBoard(rows));
-    PlayCalendarDay(200);
-    EXPECT_EQ(Dump()["board"][0], "3000000000");
-    engine::Transform& visual = BlockVisual(0, 0)->transform();
-    ASSERT_EQ(visual.childCount(), 3);
-    EXPECT_EQ(visual.GetChild(2)->gameObject().name(), "DoubleLock(Clone)");
+    for (const auto& [key, value] : c.stored) EXPECT_EQ(Prefs::GetInt(key), value) << key;
+
+    if (c.day > 0) {
+        ASSERT_NO_FATAL_FAILURE(PlayCalendarDay(c.day));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(Restart());
+    }
+    EXPECT_EQ(Dump()["board"][c.row], c.resumed);
+    engine::Transform& visual = BlockVisual(c.row, 0)->transform();
+    if (!c.lock) {
+        EXPECT_EQ(visual.childCount(), 2) << "no lock visual";
+    } else {
+        ASSERT_EQ(visual.childCount(), 3);
+        EXPECT_EQ(visual.GetChild(2)->gameObject().name(), c.lock);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LockedRow,
+    ::testing::Values(
+        LockedRowCase{"EndlessSavesNoLocks", 0, 3, "1230000000", {{"Grid30", 1}, {"Grid31", 0}, {"Grid32", 0}}, "1000000000",
+                      nullptr},
+        LockedRowCase{"CalendarDoubleLockComesBackDouble", 200, 0, "3000000000", {{"Grid00200", 3}, {"Grid00", 0}},
+                      "3000000000", "DoubleLock(Clone)"}),
+    CaseName());
 
 TEST_F(Resume, CalendarDaysOneAndElevenKeepTheirBoardsApart) {
     builder().mode = Mode::Calendar;

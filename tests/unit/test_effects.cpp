@@ -114,20 +114,42 @@ TEST_F(EffectsTest, ParticlesFallWithTheirGravityMultiple) {
     EXPECT_NEAR(p.position.y, -2 * kGravity * kStep * kStep * 3, 1e-4);  // semi-implicit: (1 + 2) steps
 }
 
-TEST_F(EffectsTest, EmissionRateSpreadsParticlesOverTheCycle) {
-    auto* ps = QuietSystem("smoke");
-    ps->emissionRate = 16;
-    ps->duration = 0.5f;
-    ps->startLifetime = 10;
-    ps->Play();
-    EXPECT_TRUE(ps->particles().empty());
-    Frames(1);
-    EXPECT_EQ(ps->particles().size(), 2u);
-    Frames(3);
-    EXPECT_EQ(ps->particles().size(), 8u);
-    EXPECT_FALSE(ps->isEmitting());
-    Frames(4);
-    EXPECT_EQ(ps->particles().size(), 8u);
+// How many particles a system holds after its frames, and whether it still emits.
+TEST_F(EffectsTest, EmissionRateAndTheParticleCapDecideHowManyAreOut) {
+    struct Count {
+        int frames;  // run before counting
+        std::size_t particles;
+        bool emitting;
+    };
+    struct Case {
+        const char* name;
+        int burstCount;
+        float emissionRate;
+        int maxParticles;  // 0: the default
+        std::vector<Count> counts;
+    };
+    // Emission at 16 a second over a 0.5 s cycle: two a frame, eight in all.
+    const Case cases[] = {
+        {"a rate spreads them over the cycle", 0, 16, 0, {{0, 0, true}, {1, 2, true}, {3, 8, false}, {4, 8, false}}},
+        {"the cap stops a burst", 50, 0, 20, {{0, 20, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* ps = QuietSystem(c.name);
+        ps->burstCount = c.burstCount;
+        ps->emissionRate = c.emissionRate;
+        if (c.maxParticles > 0) ps->maxParticles = c.maxParticles;
+        ps->duration = 0.5f;
+        ps->startLifetime = 10;
+        ps->Play();
+        int frame = 0;
+        for (const Count& count : c.counts) {
+            Frames(count.frames);
+            frame += count.frames;
+            EXPECT_EQ(ps->particles().size(), count.particles) << "after frame " << frame;
+            EXPECT_EQ(ps->isEmitting(), count.emitting) << "after frame " << frame;
+        }
+    }
 }
 
 TEST_F(EffectsTest, ALoopingSystemBurstsEveryCycleUntilStoppedAndNeverHoldsTheWorldBusy) {
@@ -191,14 +213,6 @@ TEST_F(EffectsTest, WorldSpaceParticlesStayBehindWhenTheObjectMoves) {
     }
     EXPECT_EQ(local->GetComponent<ParticleSystem>()->particles().front().position, Vector3::zero());
     EXPECT_EQ(left->GetComponent<ParticleSystem>()->particles().front().position, Vector3(3, 1, 0));
-}
-
-TEST_F(EffectsTest, MaxParticlesCapsEmission) {
-    auto* ps = QuietSystem("cap");
-    ps->burstCount = 50;
-    ps->maxParticles = 20;
-    ps->Play();
-    EXPECT_EQ(ps->particles().size(), 20u);
 }
 
 TEST_F(EffectsTest, TheSameSeedSendsParticlesTheSameWay) {

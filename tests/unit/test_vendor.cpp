@@ -126,39 +126,102 @@ protected:
     RecordingAdListener listener;
 };
 
-TEST_F(AdNetworkTest, RewardedVideoBecomesAvailableAfterTheDelayInGameTime) {
+// Names parameterised cases after their case.
+struct CaseName {
+    template <class Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& param) const {
+        return param.param.name;
+    }
+};
+
+struct AvailabilityCase {
+    const char* name;
+    float delay;       // 0: the network's own
+    float timeScale;
+    int framesBefore;  // frames of 0.125 s that pass with no video yet
+};
+
+void PrintTo(const AvailabilityCase& c, std::ostream* os) { *os << c.name; }
+
+class RewardedAvailability : public AdNetworkTest, public ::testing::WithParamInterface<AvailabilityCase> {};
+
+// Game time, not real time: at half speed the same delay takes twice the frames.
+TEST_P(RewardedAvailability, AVideoBecomesAvailableOnTheFrameItsDelayEndsInGameTime) {
+    const AvailabilityCase& c = GetParam();
     EXPECT_FALSE(ads.IsRewardedVideoAvailable());
+    if (c.delay > 0) ads.SetRewardedAvailabilityDelay(c.delay);
     ads.Init("app-key", "user-1");
-    Run(2.875);
+    Time::SetTimeScale(c.timeScale);
+    Run(c.framesBefore * 0.125);
     EXPECT_FALSE(ads.IsRewardedVideoAvailable());
     Run(0.125);
     EXPECT_TRUE(ads.IsRewardedVideoAvailable());
     EXPECT_EQ(listener.Take(), Strings{"available"});
     EXPECT_EQ(AdEvents(), Strings{"rewarded_available"});
-
-    // Game time, not real time: at half speed the same delay takes twice the frames.
-    AdNetwork slow;
-    slow.SetRewardedAvailabilityDelay(1);
-    slow.Init("app-key", "user-1");
-    Time::SetTimeScale(0.5f);
-    for (int i = 0; i < 15; ++i) slow.Advance(0.125);
-    EXPECT_FALSE(slow.IsRewardedVideoAvailable());
-    slow.Advance(0.125);
-    EXPECT_TRUE(slow.IsRewardedVideoAvailable());
 }
 
-TEST_F(AdNetworkTest, WithoutInitNothingShows) {
-    Run(10);
-    EXPECT_FALSE(ads.IsRewardedVideoAvailable());
-    ads.ShowRewardedVideo("revive");
-    ads.ShowInterstitial("gameover");
-    EXPECT_EQ(listener.Take(), (Strings{"show_failed", "i_show_failed"}));
-    EXPECT_EQ(listener.errors, (std::vector<int>{AdNetwork::kErrorNotInitialised, AdNetwork::kErrorNotInitialised}));
-    EXPECT_FALSE(ads.Overlay().visible);
-    // An empty app key leaves the network off as well.
+INSTANTIATE_TEST_SUITE_P(Delays, RewardedAvailability,
+                         ::testing::Values(AvailabilityCase{"TheNetworksOwn", 0, 1, 23},
+                                           AvailabilityCase{"OneSecondAtHalfSpeed", 1, 0.5f, 15}),
+                         CaseName());
+
+struct RefusedShowCase {
+    const char* name;
+    bool init;
+    double secondsBefore;  // run before anything is shown
+    Strings eventsBefore;
+    bool rewardedShowing;  // a rewarded video is on screen when the refused ad is asked for
+    bool interstitial;     // the refused ad is an interstitial
+    const char* event;
+    int error;
+};
+
+void PrintTo(const RefusedShowCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedShow : public AdNetworkTest, public ::testing::WithParamInterface<RefusedShowCase> {};
+
+TEST_P(RefusedShow, AnAdThatCannotShowFailsWithItsReason) {
+    const RefusedShowCase& c = GetParam();
+    if (c.init) ads.Init("app-key", "user-1");
+    Run(c.secondsBefore);
+    EXPECT_EQ(listener.Take(), c.eventsBefore);
+    if (c.rewardedShowing) {
+        ads.ShowRewardedVideo("revive");
+        EXPECT_EQ(listener.Take(), (Strings{"opened", "started", "unavailable"}));
+    } else {
+        EXPECT_FALSE(ads.IsRewardedVideoAvailable());
+    }
+    if (c.interstitial) {
+        ads.ShowInterstitial("gameover");
+    } else {
+        ads.ShowRewardedVideo("revive");
+    }
+    EXPECT_EQ(listener.Take(), Strings{c.event});
+    EXPECT_EQ(listener.errors, std::vector<int>{c.error});
+    EXPECT_EQ(ads.Overlay().visible, c.rewardedShowing);
+    EXPECT_TRUE(log.errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, RefusedShow,
+    ::testing::Values(
+        RefusedShowCase{"RewardedWithoutInit", false, 10, {}, false, false, "show_failed", AdNetwork::kErrorNotInitialised},
+        RefusedShowCase{"InterstitialWithoutInit", false, 10, {}, false, true, "i_show_failed",
+                        AdNetwork::kErrorNotInitialised},
+        RefusedShowCase{"RewardedNotYetAvailable", true, 0, {}, false, false, "show_failed", AdNetwork::kErrorNoFill},
+        RefusedShowCase{"InterstitialNotLoaded", true, 0, {}, false, true, "i_show_failed", AdNetwork::kErrorNoFill},
+        RefusedShowCase{"RewardedWhileOneShows", true, 3, {"available"}, true, false, "show_failed",
+                        AdNetwork::kErrorShowing},
+        RefusedShowCase{"InterstitialWhileARewardedShows", true, 3, {"available"}, true, true, "i_show_failed",
+                        AdNetwork::kErrorShowing}),
+    CaseName());
+
+TEST_F(AdNetworkTest, AnEmptyAppKeyLeavesTheNetworkOff) {
     ads.Init("", "user-1");
     EXPECT_FALSE(ads.initialised());
     EXPECT_EQ(log.errors.size(), 1u);
+    ads.ShowRewardedVideo("revive");
+    EXPECT_EQ(listener.errors, std::vector<int>{AdNetwork::kErrorNotInitialised});
 }
 
 TEST_F(AdNetworkTest, RewardedVideoWatchedToTheEndRewardsAndEarlyCloseDoesNot) {
@@ -201,18 +264,6 @@ TEST_F(AdNetworkTest, RewardedVideoWatchedToTheEndRewardsAndEarlyCloseDoesNot) {
     EXPECT_EQ(listener.Take(), (Strings{"opened", "started", "unavailable", "closed"}));
     EXPECT_EQ(listener.rewards.size(), 1u);
     EXPECT_FALSE(ads.Overlay().visible);
-}
-
-TEST_F(AdNetworkTest, ShowingWhileUnavailableOrAlreadyShowingFails) {
-    ads.Init("app-key", "user-1");
-    ads.ShowRewardedVideo("revive");
-    EXPECT_EQ(listener.Take(), Strings{"show_failed"});
-    Run(3);
-    listener.Take();
-    ads.ShowRewardedVideo("revive");
-    ads.ShowRewardedVideo("revive");
-    EXPECT_EQ(listener.Take(), (Strings{"opened", "started", "unavailable", "show_failed"}));
-    EXPECT_EQ(listener.errors, (std::vector<int>{AdNetwork::kErrorNoFill, AdNetwork::kErrorShowing}));
 }
 
 TEST_F(AdNetworkTest, ScriptedAvailabilityAndWatchOutcome) {
