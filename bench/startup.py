@@ -9,6 +9,7 @@ previous run left). Prints the median and range of the wall time and the median 
 system, teardown included) of each.
 
 Use a release build: bench/startup.py --program build/release/app/brevora [--runs 21] [--no-window]
+[--work /dev/shm]
 """
 import argparse
 import os
@@ -123,6 +124,8 @@ def main():
     parser.add_argument("--runs", type=int, default=21)
     parser.add_argument("--no-window", action="store_true", help="skip the window measurement")
     parser.add_argument("--timeout", type=float, default=30.0, help="seconds one run may take at most")
+    parser.add_argument("--work", help="folder for the runs' data folders (default: a new temporary folder); "
+                                       "one in memory, such as /dev/shm, leaves the disk's flushes out")
     args = parser.parse_args()
     if not os.access(args.program, os.X_OK):
         sys.exit(f"no program at {args.program} (build the release preset first)")
@@ -132,7 +135,7 @@ def main():
     env = dict(os.environ)
     # As on a test machine: no sound card, the software renderer.
     env.update(SDL_AUDIODRIVER="dummy", SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0")
-    with tempfile.TemporaryDirectory() as work:
+    with tempfile.TemporaryDirectory(dir=args.work) as work:
         measure("headless exec to first frame", 60, args.runs,
                 lambda first: time_headless(args.program, work, env, first))
         if args.no_window:

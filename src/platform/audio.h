@@ -54,8 +54,8 @@ struct SoundRecipe {
 };
 
 // A clip holds its samples, or only the recipe they are made from: a described clip (Describe) knows
-// its name and length at no cost, which is all a recorder needs, and a backend that is heard
-// synthesizes it when it first needs it.
+// its name and length at no cost, which is all a recorder needs; only a backend that is heard
+// synthesizes it.
 struct AudioClip {
     std::string name;
     int sampleRate = 44100;
