@@ -3,11 +3,13 @@
 # bad line stops the run with its line number and status 2, and a recording replays to the same state.
 # Also the window host's refusal to play without a display.
 set -euo pipefail
-brevora=$1
+# The program and the source tree it was built from, both given by CMake.
+source_dir=$2
+brevora=("$1" --assets-dir "$source_dir/assets")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-printf 'settle\ndrag 0 0 0\nsettle\ndump\n' | "$brevora" --headless --data-dir "$work/a" --seed 3 --script - > "$work/dump.json"
+printf 'settle\ndrag 0 0 0\nsettle\ndump\n' | "${brevora[@]}" --headless --data-dir "$work/a" --seed 3 --script - > "$work/dump.json"
 python3 - "$work/dump.json" <<'PY'
 import json, sys
 dump = json.loads(open(sys.argv[1]).read().splitlines()[-1])
@@ -20,7 +22,7 @@ assert dump["board"][0].startswith("111"), dump["board"]
 PY
 
 set +e
-printf 'frames 2\nfly away\n' | "$brevora" --headless --data-dir "$work/b" --script - 2> "$work/err.txt"
+printf 'frames 2\nfly away\n' | "${brevora[@]}" --headless --data-dir "$work/b" --script - 2> "$work/err.txt"
 status=$?
 set -e
 [ "$status" -eq 2 ] || { echo "bad script exited with $status"; exit 1; }
@@ -32,7 +34,7 @@ expect_bad() {  # expect_bad LOCATION ARGS...: the run exits 2 and says LOCATION
     local where=$1
     shift
     set +e
-    "$brevora" --headless --data-dir "$work/bad" "$@" > /dev/null 2> "$work/err.txt"
+    "${brevora[@]}" --headless --data-dir "$work/bad" "$@" > /dev/null 2> "$work/err.txt"
     local status=$?
     set -e
     if [ "$status" -ne 2 ] || ! grep -q "^$where " "$work/err.txt" || grep -q "terminate called" "$work/err.txt"; then
@@ -74,11 +76,11 @@ printf '{"recording":1,"date":"2026-13-40"}\n{"frame":3,"event":"end"}\n' > "$wo
 expect_bad "$work/bad.jsonl:1:" --replay "$work/bad.jsonl"
 # Scripts that parse but would have been cut short before: tiny numbers are numbers.
 printf 'tap 1e-50 3\nwait 5e-324\npref set X float 1e-50\npref get X\n' |
-    "$brevora" --headless --data-dir "$work/tiny" --script - | grep -qx '{"pref":"X","value":0.0}'
+    "${brevora[@]}" --headless --data-dir "$work/tiny" --script - | grep -qx '{"pref":"X","value":0.0}'
 
 printf 'settle\ndrag 0 0 0\nsettle\ndrag 1 6 0\nsettle\ntap 320 200\nsettle\nquit\n' > "$work/play.txt"
-"$brevora" --headless --data-dir "$work/c" --script "$work/play.txt" --record "$work/rec.jsonl" --dump-state "$work/first.json"
-"$brevora" --headless --data-dir "$work/d" --replay "$work/rec.jsonl" --dump-state "$work/second.json"
+"${brevora[@]}" --headless --data-dir "$work/c" --script "$work/play.txt" --record "$work/rec.jsonl" --dump-state "$work/first.json"
+"${brevora[@]}" --headless --data-dir "$work/d" --replay "$work/rec.jsonl" --dump-state "$work/second.json"
 python3 - "$work/first.json" "$work/second.json" <<'PY'
 import json, sys
 a, b = (json.load(open(p)) for p in sys.argv[1:])
@@ -88,11 +90,11 @@ PY
 # Without a display the window host prints the README's line and stops with status 2 instead of playing
 # unseen on SDL's offscreen driver; so does a display that is named but cannot be opened.
 set +e
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "$brevora" --data-dir "$work/unseen" \
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "${brevora[@]}" --data-dir "$work/unseen" \
     > /dev/null 2> "$work/err.txt"
 status=$?
 set -e
-readme="$(dirname "$0")/../../README.md"
+readme="$source_dir/README.md"
 if [ "$status" -ne 2 ] || [ "$(wc -l < "$work/err.txt")" -ne 1 ] || ! grep -qxF "    $(cat "$work/err.txt")" "$readme"; then
     echo "without a display: status $status, and not the README's one line:"
     cat "$work/err.txt"
@@ -101,7 +103,7 @@ fi
 if [ ! -e /tmp/.X11-unix/X9876 ]; then
     set +e
     LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0" DISPLAY=:9876 \
-        env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "$brevora" --data-dir "$work/unseen" \
+        env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "${brevora[@]}" --data-dir "$work/unseen" \
         > /dev/null 2> "$work/err.txt"
     status=$?
     set -e

@@ -14,8 +14,9 @@ The stop moment depends on the machine's load; what is checked holds for any mom
 whole, up to the last line the stopped program wrote (every frame in order, which is checked too), so
 the frame L the store is compared with is the one the program really reached.
 
-Usage: kill_test.py BREVORA [KILLS]
+Usage: kill_test.py BREVORA [KILLS] [--assets-dir DIR]
 """
+import argparse
 import concurrent.futures
 import json
 import os
@@ -110,10 +111,10 @@ class Reference:
 
 
 def run(brevora, folder, script, seed, trace=True, kill_at=None, delay=0.0):
-    """Runs the program; with kill_at, stops it with SIGKILL once it reports that frame committed and
-    delay more seconds have passed (somewhere in the frames that follow). Returns the exit status, the
-    whole standard output and the standard error."""
-    args = [brevora, "--headless", "--data-dir", folder, "--seed", str(seed), "--date", "2025-03-09T10:00:00",
+    """Runs the program (brevora: its path and the arguments every run starts with); with kill_at, stops
+    it with SIGKILL once it reports that frame committed and delay more seconds have passed (somewhere in
+    the frames that follow). Returns the exit status, the whole standard output and the standard error."""
+    args = [*brevora, "--headless", "--data-dir", folder, "--seed", str(seed), "--date", "2025-03-09T10:00:00",
             "--network", "off", "--script", script]
     if trace:
         args += ["--trace-saves", "-"]
@@ -225,8 +226,13 @@ def one_kill(brevora, work, reference, index, kill_at, delay, resume_kill_at):
 
 
 def main():
-    brevora = sys.argv[1]
-    kills = int(sys.argv[2]) if len(sys.argv) > 2 else KILLS
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("brevora")
+    parser.add_argument("kills", nargs="?", type=int, default=KILLS)
+    parser.add_argument("--assets-dir", help="the game's assets (default: where the program finds them)")
+    options = parser.parse_args()
+    brevora = [options.brevora] + (["--assets-dir", options.assets_dir] if options.assets_dir else [])
+    kills = options.kills
     work = tempfile.mkdtemp(prefix="brevora-kill-")
     try:
         with open(os.path.join(work, "long.txt"), "w") as f:

@@ -3,10 +3,11 @@
 # same board, tray, hold box, stars, score, best score, streak and coins. The second start has another
 # seed, so only the saved game can bring the pieces back; it plays on, and a third start finds that.
 set -euo pipefail
-brevora=$1
+# The program and the source tree it was built from, both given by CMake.
+brevora=("$1" --assets-dir "$2/assets")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-run() { "$brevora" --headless --data-dir "$work/data" --date 2025-03-09T10:00:00 --network off "$@" > /dev/null; }
+run() { "${brevora[@]}" --headless --data-dir "$work/data" --date 2025-03-09T10:00:00 --network off "$@" > /dev/null; }
 
 # Two squares laid side by side, the five-bar parked in the hold box (the tray refills), a vertical five.
 cat > "$work/first.txt" <<'EOF'

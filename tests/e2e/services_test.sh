@@ -3,7 +3,8 @@
 # with its "value" to analytics.jsonl, keeps the run's log in a fresh OutLog.txt, and its state dumps list
 # the events the analytics file holds.
 set -euo pipefail
-brevora=$1
+# The program and the source tree it was built from, both given by CMake.
+brevora=("$1" --assets-dir "$2/assets")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 data="$work/data"
@@ -29,7 +30,7 @@ settle
 dump
 quit
 SCRIPT
-"$brevora" --headless --data-dir "$data" --seed 3 --date 2025-03-09T10:00:00 --script "$work/play.txt" \
+"${brevora[@]}" --headless --data-dir "$data" --seed 3 --date 2025-03-09T10:00:00 --script "$work/play.txt" \
     --dump-state "$work/state.json" > "$work/dump.jsonl"
 
 python3 - "$data" "$work/dump.jsonl" "$work/state.json" <<'PY'
@@ -65,7 +66,7 @@ PY
 
 # A second run the same day: no second "DAU"; the second start and its play time are reported.
 count=$(wc -l < "$data/analytics.jsonl")
-printf 'settle\nquit\n' | "$brevora" --headless --data-dir "$data" --seed 3 --date 2025-03-09T18:00:00 --script - > /dev/null
+printf 'settle\nquit\n' | "${brevora[@]}" --headless --data-dir "$data" --seed 3 --date 2025-03-09T18:00:00 --script - > /dev/null
 python3 - "$data" "$count" <<'PY'
 import json, os, sys
 data, before = sys.argv[1], int(sys.argv[2])
@@ -76,7 +77,7 @@ assert ("TwiceLoginPlayer", {}) in second, second
 assert second[-1][0] == "SecondGameTime", second
 PY
 # Development runs may put simulated advertising and game services in place of the real plug-ins.
-printf 'settle\nquit\n' | "$brevora" --headless --simulated-services --data-dir "$work/simulated" --script - > /dev/null
+printf 'settle\nquit\n' | "${brevora[@]}" --headless --simulated-services --data-dir "$work/simulated" --script - > /dev/null
 grep -qx 'SDKManager: simulated advertising and game services' "$work/simulated/OutLog.txt"
 ! grep -q 'AndroidGameCenter' "$work/simulated/OutLog.txt"
 echo "services checks passed"

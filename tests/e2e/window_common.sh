@@ -1,25 +1,117 @@
-# Sourced by the window tests: the environment of a test machine, a work folder, and starting the game
-# and finding its window. Usage: start_window ARGS... (sets $pid and $window).
+# Sourced by the window tests with the test's arguments (BREVORA SOURCE_DIR, the program and the source
+# tree it was built from, as CMake gives them): the environment of a test machine, a work folder, starting
+# the game and finding its window, and waiting for what the game does instead of for a time.
+# start_window ARGS... sets $pid, $window and $trace (the run's save trace: one line per frame).
 set -euo pipefail
+if [ $# -lt 2 ]; then
+  echo "usage: $0 BREVORA SOURCE_DIR" >&2
+  exit 2
+fi
+brevora=$1
+assets=$2/assets
 # No sound card on a test machine; no window manager either, so focus follows the pointer.
 export SDL_AUDIODRIVER=dummy
 # The software renderer keeps GPU driver libraries (and what they keep until exit) out of the
 # sanitizer build; the session bus's own allocations are listed in lsan.supp.
 export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 export LSAN_OPTIONS="suppressions=$(dirname "${BASH_SOURCE[0]}")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# How long any one wait may take before the test fails; generous, for a machine busy with other builds.
+wait_seconds=${BREVORA_E2E_WAIT:-90}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+starts=0
+pid=
+
+fail() {
+  echo "$*" >&2
+  # Stopped and reaped before the work folder goes, so that it writes nothing more there.
+  if [ -n "$pid" ]; then
+    kill -KILL "$pid" 2> /dev/null || true
+    wait "$pid" 2> /dev/null || true
+  fi
+  exit 1
+}
+
+# Whether the started program has ended (a child that ended stays a zombie until it is waited for).
+program_ended() {
+  [ ! -e "/proc/$pid" ] || grep -q '^State:[[:space:]]*Z' "/proc/$pid/status" 2> /dev/null
+}
+
+# wait_until WHAT COMMAND...: runs COMMAND until it succeeds; fails naming WHAT when the program ends
+# first or the wait takes longer than $wait_seconds.
+wait_until() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + wait_seconds))
+  until "$@"; do
+    if [ -n "$pid" ] && program_ended; then
+      # It may have ended just after the check, having done what was waited for.
+      "$@" && return 0
+      fail "brevora ended while the test waited for $what"
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then fail "timed out after ${wait_seconds} s waiting for $what"; fi
+    sleep 0.02
+  done
+}
+
+wait_for_file() { wait_until "the file $1" test -e "$1"; }
+
+# The last frame the running program has finished (0 before its first).
+frame_now() {
+  local last
+  last=$(grep -o '^{"frame":[0-9]*' "$trace" 2> /dev/null | tail -n 1 | tr -dc 0-9) || true
+  echo "${last:-0}"
+}
+
+frame_reached() { [ "$(frame_now)" -ge "$1" ]; }
+
+# wait_frames N: until the program has run N more whole frames. With N of 2 or more, every event sent
+# before the call has been read by one of them (the frame under way may have read its events already).
+wait_frames() {
+  local target=$(($(frame_now) + $1))
+  wait_until "frame $target" frame_reached "$target"
+}
+
+# The number of lines in the save trace so far: a mark for wait_saved.
+trace_mark() { cat "$trace" 2> /dev/null | wc -l | tr -d ' '; }
+
+saved_since() { tail -n +"$(($1 + 1))" "$trace" | grep '"saved"' | tail -n 1 | grep -qF "$2"; }
+
+saved_or_frame() { saved_since "$1" "$2" || frame_reached "$3"; }
+
+# wait_saved MARK TEXT FRAMES: until a snapshot saved after the trace line MARK holds TEXT (such as
+# '"UnderBlock0":"0"'); fails when FRAMES more frames pass without one.
+wait_saved() {
+  local last=$(($(frame_now) + $3))
+  wait_until "a save holding $2" saved_or_frame "$1" "$2" "$last"
+  saved_since "$1" "$2" || fail "no save held $2 within $3 frames"
+}
+
+window_found() {
+  window=$(xdotool search --name '^Brevora$' 2> /dev/null | head -n 1) || true
+  [ -n "$window" ]
+}
 
 start_window() {
-  "$brevora" --data-dir "$work/data" --seed 7 --date 2026-12-23 "$@" &
+  starts=$((starts + 1))
+  trace="$work/trace-$starts.jsonl"
+  "$brevora" --assets-dir "$assets" --data-dir "$work/data" --seed 7 --date 2026-12-23 --trace-saves "$trace" "$@" &
   pid=$!
-  window=$(timeout 30 xdotool search --sync --name '^Brevora$' | head -n 1)
+  wait_until "the window" window_found
   xdotool mousemove --window "$window" 20 20
 }
 
-# Closes the window like a player (Ctrl+Q) and waits for the program, bounded; its status is returned.
+# wait_exit WHAT: waits, bounded, for the program to end after WHAT; its status is returned.
+wait_exit() {
+  wait_until "brevora to end after $1" program_ended
+  local status=0
+  wait "$pid" || status=$?
+  pid=
+  return "$status"
+}
+
+# Closes the window like a player (Ctrl+Q) and waits for the program; its status is returned.
 close_window() {
   xdotool key --clearmodifiers ctrl+q
-  timeout 30 tail --pid=$pid -f /dev/null || true
-  wait $pid
+  wait_exit "Ctrl+Q"
 }

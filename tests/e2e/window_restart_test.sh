@@ -1,16 +1,10 @@
 #!/usr/bin/env bash
 # A game played in the real window, closed with the window's close button, opens again on the same data
 # folder where it was: board, tray, hold box, score. Played on and closed with Ctrl+Q, it opens a third
-# time where it was then. Run through xvfb-run (see CMakeLists.txt).
-brevora=$1
+# time where it was then. Usage: window_restart_test.sh BREVORA SOURCE_DIR, through xvfb-run (see
+# CMakeLists.txt).
 here=$(dirname "$0")
-source "$here/window_common.sh"
-
-wait_for() {
-  for _ in $(seq 1 600); do [ -s "$1" ] && return 0; sleep 0.1; done
-  echo "timed out waiting for $1"
-  exit 1
-}
+source "$here/window_common.sh" "$@"
 
 cat > "$work/first.txt" <<SCRIPT
 settle
@@ -23,11 +17,10 @@ settle
 screenshot $work/first.png
 SCRIPT
 start_window --script "$work/first.txt" --dump-state "$work/first.json" > /dev/null
-wait_for "$work/first.png"
+wait_for_file "$work/first.png"
 python3 "$here/wm_close.py" "$window"
-timeout 30 tail --pid=$pid -f /dev/null || true
 status=0
-wait $pid || status=$?
+wait_exit "its close button" || status=$?
 if [ "$status" -ne 0 ]; then echo "brevora exited with $status after its close button"; exit 1; fi
 
 cat > "$work/second.txt" <<SCRIPT
@@ -38,14 +31,14 @@ settle
 screenshot $work/second.png
 SCRIPT
 start_window --script "$work/second.txt" --dump-state "$work/second.json" > "$work/second.out"
-wait_for "$work/second.png"
+wait_for_file "$work/second.png"
 status=0
 close_window > /dev/null || status=$?
 if [ "$status" -ne 0 ]; then echo "brevora exited with $status after Ctrl+Q"; exit 1; fi
 
 printf 'settle\ndump\nscreenshot %s/third.png\n' "$work" > "$work/third.txt"
 start_window --script "$work/third.txt" > "$work/third.out"
-wait_for "$work/third.png"
+wait_for_file "$work/third.png"
 status=0
 close_window > /dev/null || status=$?
 if [ "$status" -ne 0 ]; then echo "brevora exited with $status after Ctrl+Q"; exit 1; fi
