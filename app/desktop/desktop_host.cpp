@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kDefaultWidth = 450;
 constexpr int kDefaultHeight = 800;
+// Frames per second when the display does not say its rate.
+constexpr int kDefaultRefreshRate = 60;
 
 engine::KeyCode KeyFromSdl(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return static_cast<engine::KeyCode>(static_cast<int>(engine::KeyCode::A) + (key - SDLK_a));
@@ -45,6 +47,9 @@ public:
     DesktopHost(Session& session, SDL_Window* window, SDL_Renderer* sdlRenderer)
         : HostBase(session), window_(window), renderer_(sdlRenderer) {
         lastTicks_ = SDL_GetPerformanceCounter();
+        SDL_RendererInfo info;
+        vsync_ = SDL_GetRendererInfo(sdlRenderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+        MeasureFramePeriod();
         engine::UiInput::SetTextInputHandler([](bool on) {
             if (on) SDL_StartTextInput();
             else SDL_StopTextInput();
@@ -53,11 +58,36 @@ public:
         UpdateScreen();
     }
 
-    bool Screenshot(const std::string& file) override { return renderer_.Screenshot(file); }
+    // The picture on screen may be an older frame that looked the same; the file gets this one, drawn now.
+    bool Screenshot(const std::string& file) override {
+        renderer_.Invalidate();
+        renderer_.Draw(session().world());
+        return renderer_.Screenshot(file);
+    }
 
     bool closed() const { return closed_; }
     // Scripted runs step with the fixed step so that they behave as headless ones do.
     void SetFixedStep(bool fixed) { fixedStep_ = fixed; }
+
+    // A frame of play at the display's rate. A present with vsync waits for the display itself; a frame
+    // with nothing new to show, or a renderer without vsync, sleeps here until the frame's time is up,
+    // so a window where nothing moves leaves the processor alone.
+    void RunPacedFrame() {
+        RunFrame();
+        Uint64 now = SDL_GetPerformanceCounter();
+        if (presented_ && vsync_) {
+            nextFrame_ = now + framePeriod_;
+            return;
+        }
+        if (now < nextFrame_) {
+            const Uint64 milliseconds = (nextFrame_ - now) * 1000 / SDL_GetPerformanceFrequency();
+            if (milliseconds > 0) SDL_Delay(static_cast<Uint32>(milliseconds));
+            now = SDL_GetPerformanceCounter();
+        }
+        // Frames keep to a grid of the period; a frame later than a whole period starts the grid again
+        // rather than rushing to catch up.
+        nextFrame_ = now > nextFrame_ + framePeriod_ ? now + framePeriod_ : nextFrame_ + framePeriod_;
+    }
 
 protected:
     void PumpEvents() override {
@@ -74,9 +104,16 @@ protected:
         return seconds > 0.1 ? 0.1 : seconds;
     }
 
-    void Render() override { renderer_.Draw(session().world()); }
+    void Render() override { presented_ = renderer_.Draw(session().world()); }
 
 private:
+    void MeasureFramePeriod() {
+        SDL_DisplayMode mode;
+        const int rate = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate
+                                                                                                : kDefaultRefreshRate;
+        framePeriod_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(rate);
+    }
+
     void UpdateScreen() {
         int w = 0;
         int h = 0;
@@ -109,14 +146,27 @@ private:
             case SDL_QUIT: Apply({InputEvent::Kind::Quit}); closed_ = true; break;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateScreen(); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        UpdateScreen();
+                        renderer_.Invalidate();
+                        break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: Apply({InputEvent::Kind::FocusOn}); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: Apply({InputEvent::Kind::FocusOff}); break;
                     case SDL_WINDOWEVENT_MINIMIZED: Apply({InputEvent::Kind::Pause}); break;
-                    case SDL_WINDOWEVENT_RESTORED: Apply({InputEvent::Kind::Resume}); break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                        Apply({InputEvent::Kind::Resume});
+                        renderer_.Invalidate();
+                        break;
+                    // The window system may have thrown the picture away.
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_MAXIMIZED: renderer_.Invalidate(); break;
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED: MeasureFramePeriod(); break;
                     default: break;
                 }
                 break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET: renderer_.Invalidate(); break;
             case SDL_MOUSEBUTTONDOWN:
                 if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
                     Apply({InputEvent::Kind::Down, ToScreen(event.button.x, event.button.y)});
@@ -172,6 +222,10 @@ private:
     SDL_Window* window_;
     engine::Renderer2D renderer_;
     Uint64 lastTicks_ = 0;
+    bool vsync_ = false;
+    bool presented_ = false;  // the last frame presented a new picture
+    Uint64 framePeriod_ = 1;  // performance-counter ticks per frame
+    Uint64 nextFrame_ = 0;    // when the next frame is due
     bool closed_ = false;
     bool fixedStep_ = false;
     long long finger_ = -1;
@@ -259,7 +313,7 @@ int RunDesktop(CommandLine line, const std::string& programPath) {
                 status = PlayRunInputs(host, inputs, line, std::cout, std::cerr);
                 host.SetFixedStep(false);
             }
-            while (status == 0 && !session.quitRequested() && !host.closed()) host.RunFrame();
+            while (status == 0 && !session.quitRequested() && !host.closed()) host.RunPacedFrame();
             if (!host.Finish(line.dumpState) && status == 0) status = 1;
         }
     }

@@ -85,6 +85,8 @@ struct CachedTexture {
     int width = 0;
     int height = 0;
     std::uint64_t used = 0;
+    // Tells textures apart in a recorded frame: a dropped texture's address can come back for another.
+    std::uint64_t serial = 0;
 };
 
 // Projection of world points through camera 0 into output pixels.
@@ -94,6 +96,124 @@ struct WorldView {
     SDL_FPoint operator()(Vector3 p) const {
         return {halfWidth + (p.x - centerX) * pixelsPerUnit, halfHeight - (p.y - centerY) * pixelsPerUnit};
     }
+};
+
+bool SameVertex(const SDL_Vertex& a, const SDL_Vertex& b) {
+    return a.position.x == b.position.x && a.position.y == b.position.y && a.color.r == b.color.r &&
+           a.color.g == b.color.g && a.color.b == b.color.b && a.color.a == b.color.a &&
+           a.tex_coord.x == b.tex_coord.x && a.tex_coord.y == b.tex_coord.y;
+}
+
+// A frame as the SDL calls that draw it. The scene is walked into a list every frame, and the list goes to
+// SDL only when it differs from the one on screen: equal lists make equal pictures, so an idle screen
+// costs a walk over the scene and no drawing, while anything that changes a single drawn pixel (a
+// position, a colour, a text, a fill, a particle) changes the list.
+class DrawList {
+public:
+    void Clear() {
+        commands_.clear();
+        vertices_.clear();
+        indices_.clear();
+    }
+
+    void FillRect(const SDL_FRect& rect, SDL_Color color) {
+        Command c{Kind::Fill};
+        c.x = rect.x, c.y = rect.y, c.w = rect.w, c.h = rect.h;
+        c.r = color.r, c.g = color.g, c.b = color.b, c.a = color.a;
+        commands_.push_back(c);
+    }
+
+    // Indices count from the first of these vertices.
+    void Geometry(const CachedTexture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices,
+                  int indexCount) {
+        if (vertexCount <= 0 || indexCount <= 0) return;
+        Command c{Kind::Geometry};
+        if (texture) c.texture = texture->texture, c.serial = texture->serial;
+        c.firstVertex = static_cast<int>(vertices_.size());
+        c.vertexCount = vertexCount;
+        c.firstIndex = static_cast<int>(indices_.size());
+        c.indexCount = indexCount;
+        vertices_.insert(vertices_.end(), vertices, vertices + vertexCount);
+        indices_.insert(indices_.end(), indices, indices + indexCount);
+        commands_.push_back(c);
+    }
+
+    void Copy(const CachedTexture& texture, SDL_Color tint, const SDL_Rect& source, const SDL_FRect& destination,
+              SDL_RendererFlip flip) {
+        Command c{Kind::Copy};
+        c.texture = texture.texture, c.serial = texture.serial;
+        c.x = destination.x, c.y = destination.y, c.w = destination.w, c.h = destination.h;
+        c.sx = source.x, c.sy = source.y, c.sw = source.w, c.sh = source.h;
+        c.r = tint.r, c.g = tint.g, c.b = tint.b, c.a = tint.a;
+        c.flip = static_cast<int>(flip);
+        commands_.push_back(c);
+    }
+
+    // Null: no clipping.
+    void Clip(const SDL_Rect* rect) {
+        Command c{rect ? Kind::Clip : Kind::Unclip};
+        if (rect) c.sx = rect->x, c.sy = rect->y, c.sw = rect->w, c.sh = rect->h;
+        commands_.push_back(c);
+    }
+
+    bool operator==(const DrawList& other) const {
+        return commands_ == other.commands_ && indices_ == other.indices_ &&
+               std::equal(vertices_.begin(), vertices_.end(), other.vertices_.begin(), other.vertices_.end(), SameVertex);
+    }
+
+    void Play(SDL_Renderer* renderer) const {
+        for (const Command& c : commands_) {
+            const SDL_FRect rect{c.x, c.y, c.w, c.h};
+            const SDL_Rect source{c.sx, c.sy, c.sw, c.sh};
+            switch (c.kind) {
+                case Kind::Fill:
+                    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+                    SDL_RenderFillRectF(renderer, &rect);
+                    break;
+                case Kind::Geometry:
+                    if (c.texture) {
+                        SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+                        SDL_SetTextureAlphaMod(c.texture, 255);
+                    }
+                    SDL_RenderGeometry(renderer, c.texture, vertices_.data() + c.firstVertex, c.vertexCount,
+                                       indices_.data() + c.firstIndex, c.indexCount);
+                    break;
+                case Kind::Copy:
+                    SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
+                    SDL_SetTextureAlphaMod(c.texture, c.a);
+                    SDL_RenderCopyExF(renderer, c.texture, &source, &rect, 0, nullptr, static_cast<SDL_RendererFlip>(c.flip));
+                    break;
+                case Kind::Clip: SDL_RenderSetClipRect(renderer, &source); break;
+                case Kind::Unclip: SDL_RenderSetClipRect(renderer, nullptr); break;
+            }
+        }
+        SDL_RenderSetClipRect(renderer, nullptr);
+    }
+
+private:
+    enum class Kind { Fill, Geometry, Copy, Clip, Unclip };
+    struct Command {
+        Kind kind = Kind::Fill;
+        SDL_Texture* texture = nullptr;
+        std::uint64_t serial = 0;
+        float x = 0, y = 0, w = 0, h = 0;    // the filled or destination rect
+        int sx = 0, sy = 0, sw = 0, sh = 0;  // the source or clip rect
+        Uint8 r = 0, g = 0, b = 0, a = 0;    // fill colour or tint
+        int flip = 0;
+        int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+        bool operator==(const Command&) const = default;
+    };
+    std::vector<Command> commands_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+};
+
+// What a frame draws around the scene: the output with its bars and the game screen's background.
+struct Backdrop {
+    int outputWidth = 0, outputHeight = 0;
+    Viewport viewport;
+    Color clear;
+    bool operator==(const Backdrop&) const = default;
 };
 
 }  // namespace
@@ -127,10 +247,17 @@ struct Renderer2D::Impl {
     std::map<std::pair<int, bool>, TTF_Font*> fonts;
     bool fontMissing = false;
 
+    std::uint64_t nextSerial = 1;
+
     WorldView view;
     float canvasScale = 1;  // output pixels per canvas unit of the canvas being drawn
     SDL_Rect clip{};
     bool clipping = false;
+
+    DrawList recording;  // the frame being walked
+    DrawList shown;      // the frame on screen, with its backdrop
+    Backdrop shownBackdrop;
+    bool shownValid = false;  // false: the next Draw presents whatever it finds
 
     ~Impl() {
         DropCaches();
@@ -152,6 +279,9 @@ struct Renderer2D::Impl {
         if (target) SDL_DestroyTexture(target);
         target = nullptr;
         targetWidth = targetHeight = 0;
+        recording.Clear();
+        shown.Clear();
+        shownValid = false;
     }
 
     bool Start() {
@@ -192,6 +322,7 @@ struct Renderer2D::Impl {
         SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
         targetWidth = viewport.width;
         targetHeight = viewport.height;
+        shownValid = false;
     }
 
     void EvictCaches() {
@@ -213,34 +344,30 @@ struct Renderer2D::Impl {
 
     // --- primitives ---
 
+    // The primitives record into the frame's draw list; Present sends it to SDL.
+
     void SetDrawColor(Color c) {
         const SDL_Color s = ToSdl(c);
         SDL_SetRenderDrawColor(renderer, s.r, s.g, s.b, s.a);
     }
 
-    void Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices) {
-        if (vertices.empty()) return;
-        if (texture) {
-            SDL_SetTextureColorMod(texture, 255, 255, 255);
-            SDL_SetTextureAlphaMod(texture, 255);
-        }
-        SDL_RenderGeometry(renderer, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+    void Geometry(const CachedTexture* texture, const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices) {
+        recording.Geometry(texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                            static_cast<int>(indices.size()));
     }
 
     void FillQuad(const SDL_FPoint c[4], Color color) {
         if (color.a <= kInvisible) return;
+        const SDL_Color s = ToSdl(color);
         if (Upright(c)) {
-            const SDL_FRect rect{std::min(c[0].x, c[3].x), std::min(c[0].y, c[1].y), std::fabs(c[3].x - c[0].x),
-                                 std::fabs(c[0].y - c[1].y)};
-            SetDrawColor(color);
-            SDL_RenderFillRectF(renderer, &rect);
+            recording.FillRect({std::min(c[0].x, c[3].x), std::min(c[0].y, c[1].y), std::fabs(c[3].x - c[0].x),
+                                std::fabs(c[0].y - c[1].y)},
+                               s);
             return;
         }
-        const SDL_Color s = ToSdl(color);
-        std::vector<SDL_Vertex> vertices;
-        for (int i = 0; i < 4; ++i) vertices.push_back({c[i], s, {0, 0}});
-        Geometry(nullptr, vertices, {0, 1, 2, 0, 2, 3});
+        const SDL_Vertex vertices[4] = {{c[0], s, {0, 0}}, {c[1], s, {0, 0}}, {c[2], s, {0, 0}}, {c[3], s, {0, 0}}};
+        static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+        recording.Geometry(nullptr, vertices, 4, kIndices, 6);
     }
 
     // A convex outline filled from its centre.
@@ -257,32 +384,29 @@ struct Renderer2D::Impl {
     }
 
     // uv: {u0, v0, u1, v1} of the texture (v down) for the left / top / right / bottom edges of the quad.
-    void TexturedQuad(SDL_Texture* texture, int width, int height, const SDL_FPoint c[4], SDL_FRect uv,
-                      const Color colors[4]) {
+    void TexturedQuad(const CachedTexture& texture, const SDL_FPoint c[4], SDL_FRect uv, const Color colors[4]) {
         const bool uniform = colors[0] == colors[1] && colors[0] == colors[2] && colors[0] == colors[3];
         if (uniform && colors[0].a <= kInvisible) return;
+        const float width = static_cast<float>(texture.width), height = static_cast<float>(texture.height);
         if (uniform && Upright(c)) {
-            const SDL_Color s = ToSdl(colors[0]);
-            SDL_SetTextureColorMod(texture, s.r, s.g, s.b);
-            SDL_SetTextureAlphaMod(texture, s.a);
             const float u0 = std::min(uv.x, uv.w), u1 = std::max(uv.x, uv.w);
             const float v0 = std::min(uv.y, uv.h), v1 = std::max(uv.y, uv.h);
-            const SDL_Rect source{static_cast<int>(std::lround(u0 * static_cast<float>(width))),
-                                  static_cast<int>(std::lround(v0 * static_cast<float>(height))),
-                                  std::max(1, static_cast<int>(std::lround((u1 - u0) * static_cast<float>(width)))),
-                                  std::max(1, static_cast<int>(std::lround((v1 - v0) * static_cast<float>(height))))};
+            const SDL_Rect source{static_cast<int>(std::lround(u0 * width)), static_cast<int>(std::lround(v0 * height)),
+                                  std::max(1, static_cast<int>(std::lround((u1 - u0) * width))),
+                                  std::max(1, static_cast<int>(std::lround((v1 - v0) * height)))};
             const SDL_FRect destination{std::min(c[0].x, c[3].x), std::min(c[0].y, c[1].y), std::fabs(c[3].x - c[0].x),
                                         std::fabs(c[0].y - c[1].y)};
             const bool flipX = (c[3].x < c[0].x) != (uv.x > uv.w);
             const bool flipY = (c[1].y > c[0].y) != (uv.y > uv.h);
             const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-            SDL_RenderCopyExF(renderer, texture, &source, &destination, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+            recording.Copy(texture, ToSdl(colors[0]), source, destination, static_cast<SDL_RendererFlip>(flip));
             return;
         }
         const SDL_FPoint tex[4] = {{uv.x, uv.h}, {uv.x, uv.y}, {uv.w, uv.y}, {uv.w, uv.h}};
-        std::vector<SDL_Vertex> vertices;
-        for (int i = 0; i < 4; ++i) vertices.push_back({c[i], ToSdl(colors[i]), tex[i]});
-        Geometry(texture, vertices, {0, 1, 2, 0, 2, 3});
+        SDL_Vertex vertices[4];
+        for (int i = 0; i < 4; ++i) vertices[i] = {c[i], ToSdl(colors[i]), tex[i]};
+        static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+        recording.Geometry(&texture, vertices, 4, kIndices, 6);
     }
 
     // --- resources ---
@@ -303,7 +427,7 @@ struct Renderer2D::Impl {
         }
         if (!image) image = IMG_Load(sprite->file.c_str());  // not an SVG after all
         SDL_Texture* texture = image ? SDL_CreateTextureFromSurface(renderer, image) : nullptr;
-        CachedTexture entry{texture, image ? image->w : 0, image ? image->h : 0, frame};
+        CachedTexture entry{texture, image ? image->w : 0, image ? image->h : 0, frame, nextSerial++};
         if (image) SDL_FreeSurface(image);
         if (!texture) {
             Log::Error("sprite '" + sprite->path + "' cannot be drawn: " + IMG_GetError());
@@ -349,7 +473,7 @@ struct Renderer2D::Impl {
         SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, text.c_str(), {255, 255, 255, 255});
         if (!glyphs) return nullptr;
         SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, glyphs);
-        CachedTexture entry{texture, glyphs->w, glyphs->h, frame};
+        CachedTexture entry{texture, glyphs->w, glyphs->h, frame, nextSerial++};
         SDL_FreeSurface(glyphs);
         if (!texture) return nullptr;
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -510,7 +634,7 @@ struct Renderer2D::Impl {
             inset[i] = {centre.x + (c[i].x - centre.x) * kIconScale, centre.y + (c[i].y - centre.y) * kIconScale};
         const Color white{1, 1, 1, color.a};
         const Color colors[4] = {white, white, white, white};
-        TexturedQuad(texture->texture, texture->width, texture->height, inset, {0, 0, 1, 1}, colors);
+        TexturedQuad(*texture, inset, {0, 0, 1, 1}, colors);
     }
 
     void DrawSpriteRenderer(const SpriteRenderer& renderer2d, float alpha) {
@@ -526,7 +650,7 @@ struct Renderer2D::Impl {
         const SDL_FRect uv{renderer2d.flipX ? 1.0f : 0.0f, renderer2d.flipY ? 1.0f : 0.0f, renderer2d.flipX ? 0.0f : 1.0f,
                            renderer2d.flipY ? 0.0f : 1.0f};
         const Color colors[4] = {color, color, color, color};
-        TexturedQuad(texture->texture, texture->width, texture->height, c, uv, colors);
+        TexturedQuad(*texture, c, uv, colors);
     }
 
     void DrawParticles(const ParticleSystem& system, float alpha) {
@@ -557,10 +681,10 @@ struct Renderer2D::Impl {
         for (const Canvas* canvas : Canvas::DrawOrder(world)) {
             canvasScale = canvas->ScaleFactor();
             clipping = false;
-            SDL_RenderSetClipRect(renderer, nullptr);
+            recording.Clip(nullptr);
             DrawUiObject(canvas->gameObject(), canvas->RootPlacement(), 1);
         }
-        SDL_RenderSetClipRect(renderer, nullptr);
+        recording.Clip(nullptr);
         clipping = false;
     }
 
@@ -600,7 +724,7 @@ struct Renderer2D::Impl {
             if (mask.w <= 0 || mask.h <= 0) return;
             clip = mask;
             clipping = true;
-            SDL_RenderSetClipRect(renderer, &clip);
+            recording.Clip(&clip);
         }
         for (auto& child : object.transform().children())
             if (child->activeSelf()) DrawUiObject(*child, ChildPlacement(placement, *child), alpha);
@@ -608,7 +732,7 @@ struct Renderer2D::Impl {
             clip.h != outerClip.h) {
             clip = outerClip;
             clipping = outerClipping;
-            SDL_RenderSetClipRect(renderer, clipping ? &clip : nullptr);
+            recording.Clip(clipping ? &clip : nullptr);
         }
     }
 
@@ -660,7 +784,7 @@ struct Renderer2D::Impl {
             return;
         }
         const Color colors[4] = {color, color, color, color};
-        TexturedQuad(texture->texture, texture->width, texture->height, c, uv, colors);
+        TexturedQuad(*texture, c, uv, colors);
     }
 
     // A pie of the rect swept from the origin side, as a fan whose rim follows the rect's edges.
@@ -690,7 +814,7 @@ struct Renderer2D::Impl {
             const int last = static_cast<int>(vertices.size()) - 1;
             if (last >= 2) indices.insert(indices.end(), {0, last - 1, last});
         }
-        Geometry(texture ? texture->texture : nullptr, vertices, indices);
+        Geometry(texture, vertices, indices);
     }
 
     void DrawText(const Text& text, const CanvasPlacement& placement, float alpha) {
@@ -746,7 +870,7 @@ struct Renderer2D::Impl {
                     moved.y += offset.y;
                     SDL_FPoint c[4];
                     PlacedCorners(placement, moved, c);
-                    TexturedQuad(line.texture->texture, line.texture->width, line.texture->height, c, {0, 0, 1, 1}, colors);
+                    TexturedQuad(*line.texture, c, {0, 0, 1, 1}, colors);
                 }
         }
         for (const Placed& line : placed) {
@@ -754,8 +878,52 @@ struct Renderer2D::Impl {
             PlacedCorners(placement, line.rect, c);
             const Color bottom = shade(line.rect.y), upper = shade(line.rect.yMax());
             const Color colors[4] = {bottom, upper, upper, bottom};
-            TexturedQuad(line.texture->texture, line.texture->width, line.texture->height, c, {0, 0, 1, 1}, colors);
+            TexturedQuad(*line.texture, c, {0, 0, 1, 1}, colors);
         }
+    }
+
+    // --- the frame on screen ---
+
+    SDL_Rect ScreenArea() const { return {viewport.x, viewport.y, viewport.width, viewport.height}; }
+
+    // Walks the world into the draw list; nothing reaches SDL yet.
+    void Record(const World& world) {
+        recording.Clear();
+        SetWorldView(world);
+        DrawWorld(world);
+        DrawCanvases(world);
+    }
+
+    // The frame on screen drawn into the game screen: the target texture, or the output's viewport.
+    void PaintScreen() {
+        const SDL_Rect area = ScreenArea();
+        if (useTarget) {
+            SDL_SetRenderTarget(renderer, target);
+            SDL_RenderSetClipRect(renderer, nullptr);
+            SetDrawColor(shownBackdrop.clear);
+            SDL_RenderClear(renderer);
+        } else {
+            SDL_SetRenderTarget(renderer, nullptr);
+            SDL_RenderSetViewport(renderer, nullptr);
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            SDL_RenderSetViewport(renderer, &area);
+            SDL_RenderSetClipRect(renderer, nullptr);
+            SetDrawColor(shownBackdrop.clear);
+            SDL_RenderFillRect(renderer, nullptr);
+        }
+        shown.Play(renderer);
+    }
+
+    // The game screen's texture copied into the output between black bars.
+    void Compose() {
+        if (!useTarget) return;
+        const SDL_Rect area = ScreenArea();
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_RenderSetViewport(renderer, nullptr);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, target, nullptr, &area);
     }
 
     // --- read back ---
@@ -867,45 +1035,31 @@ Vector2 Renderer2D::WindowToScreen(float x, float y) const {
     return {x - static_cast<float>(m.viewport.x), static_cast<float>(m.viewport.y + m.viewport.height) - y};
 }
 
-void Renderer2D::Draw(World& world) {
+void Renderer2D::Invalidate() { impl_->shownValid = false; }
+
+bool Renderer2D::Draw(World& world) {
     Impl& m = *impl_;
-    if (!m.renderer) return;
+    if (!m.renderer) return false;
     m.MeasureOutput();
     if (Screen::width() != m.viewport.width || Screen::height() != m.viewport.height)
         Screen::SetSize(m.viewport.width, m.viewport.height);
     ++m.frame;
     m.EnsureTarget();
-    SDL_Renderer* r = m.renderer;
-    const SDL_Rect area{m.viewport.x, m.viewport.y, m.viewport.width, m.viewport.height};
-    if (m.useTarget) {
-        SDL_SetRenderTarget(r, m.target);
-        SDL_RenderSetClipRect(r, nullptr);
-        m.SetDrawColor(clearColor);
-        SDL_RenderClear(r);
-    } else {
-        SDL_SetRenderTarget(r, nullptr);
-        SDL_RenderSetViewport(r, nullptr);
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
-        SDL_RenderSetViewport(r, &area);
-        SDL_RenderSetClipRect(r, nullptr);
-        m.SetDrawColor(clearColor);
-        SDL_RenderFillRect(r, nullptr);
-    }
     for (Canvas* canvas : Canvas::all())
         if (canvas->gameObject().world() == &world) canvas->Refresh();
-    m.SetWorldView(world);
-    m.DrawWorld(world);
-    m.DrawCanvases(world);
-    if (m.useTarget) {
-        SDL_SetRenderTarget(r, nullptr);
-        SDL_RenderSetViewport(r, nullptr);
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
-        SDL_RenderCopy(r, m.target, nullptr, &area);
+    m.Record(world);
+    const Backdrop backdrop{m.outputWidth, m.outputHeight, m.viewport, clearColor};
+    const bool changed = !m.shownValid || backdrop != m.shownBackdrop || m.recording != m.shown;
+    if (changed) {
+        std::swap(m.recording, m.shown);
+        m.shownBackdrop = backdrop;
+        m.shownValid = true;
+        m.PaintScreen();
+        m.Compose();
+        SDL_RenderPresent(m.renderer);
     }
-    SDL_RenderPresent(r);
     m.EvictCaches();
+    return changed;
 }
 
 FramePixels Renderer2D::ReadFrame() {
@@ -917,14 +1071,20 @@ FramePixels Renderer2D::ReadFrame() {
         SDL_SetRenderTarget(m.renderer, nullptr);
         return pixels;
     }
+    // Without a texture of its own the picture lives in the output, which a present may have spent.
+    if (m.shownValid) m.PaintScreen();
     SDL_RenderSetViewport(m.renderer, nullptr);
-    const SDL_Rect area{m.viewport.x, m.viewport.y, m.viewport.width, m.viewport.height};
+    const SDL_Rect area = m.ScreenArea();
     return m.Read(&area, area.w, area.h);
 }
 
 FramePixels Renderer2D::ReadOutput() {
     Impl& m = *impl_;
     if (!m.renderer) return {};
+    if (m.shownValid) {
+        if (m.useTarget) m.Compose();
+        else m.PaintScreen();
+    }
     SDL_SetRenderTarget(m.renderer, nullptr);
     SDL_RenderSetViewport(m.renderer, nullptr);
     return m.Read(nullptr, m.outputWidth, m.outputHeight);

@@ -14,6 +14,10 @@
 //
 // Frames are drawn into a texture of the game screen's size, then copied to the output and presented,
 // so the last frame can be read back (Screenshot, ReadFrame) at any time after Draw.
+//
+// A frame is first walked into a list of drawing calls, and drawn and presented only when that list (or
+// the output's size, or the clear colour) differs from the frame on screen: a screen where nothing moves
+// costs a walk over the scene each frame and no drawing.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,14 +75,16 @@ public:
     // 0..Screen size.
     Vector2 WindowToScreen(float x, float y) const;
 
-    // Draws the frame and presents it.
-    void Draw(World& world);
+    // Draws the frame and presents it when it differs from the one on screen; true when it presented.
+    bool Draw(World& world);
+    // The next Draw presents even if nothing changed: the window lost its picture (exposed, resized,
+    // restored, render targets reset) or a picture of this very frame is wanted.
+    void Invalidate();
     // Saves the game screen of the last Draw as a PNG (written beside, then renamed into place).
     bool Screenshot(const std::string& path);
     // The game screen of the last Draw.
     FramePixels ReadFrame();
-    // The whole output with its bars. Exact for renderers that draw into memory; a window's back buffer
-    // after presenting is the driver's business.
+    // The whole output with its bars, as the last Draw left it.
     FramePixels ReadOutput();
 
     Color clearColor = kBackground;

@@ -11,6 +11,7 @@
 #include "platform/camera.h"
 #include "platform/effects.h"
 #include "platform/offscreen.h"
+#include "platform/random.h"
 #include "platform/render_components.h"
 #include "platform/resources.h"
 #include "platform/screen.h"
@@ -420,6 +421,100 @@ TEST_F(RenderTest, HeadlessScreenshotsLeaveTheGameScreenAlone) {
     EXPECT_EQ(Screen::width(), 640);
     EXPECT_EQ(Screen::height(), 1136);
     EXPECT_TRUE(std::filesystem::exists(folder / "a.png"));
+}
+
+// A renderer shows a frame again only when it would look different, and then exactly as a renderer that
+// has never drawn before shows it.
+TEST_F(RenderTest, AFrameIsDrawnAgainOnlyWhenSomethingOnScreenChanges) {
+    TempFolder assets;
+    WriteFile(assets / "dot.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+                                  R"(<circle cx="50" cy="50" r="40" fill="#ff0000"/></svg>)");
+    WriteFile(assets / "box.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64" fill="#00ff00"/></svg>)");
+    Sprite dot{"UI/Dot", (assets / "dot.svg").string()};
+    Sprite box{"UI/Box", (assets / "box.svg").string()};
+    GameObject* parent = Block("parent", {1, 0, 0, 1}, {-1, 2, 0});
+    GameObject* child = Block("child", {0, 1, 0, 1}, {1, -1, 0}, 0.5f, &parent->transform());
+    GameObject* star = world.CreateObject("star");
+    star->transform().SetLocalPosition({1, -3, 0});
+    auto* sprite = star->AddComponent<SpriteRenderer>();
+    sprite->sprite = &dot;
+    sprite->size = {2, 2};
+    GameObject* root = MakeCanvas();
+    GameObject* bar = UiImage(&root->transform(), "bar", {300, 100}, {0, 0, 1, 1});
+    bar->rectTransform()->SetAnchoredPosition({0, -300});
+    Image* image = bar->GetComponent<Image>();
+    image->type = Image::Type::Filled;
+    image->fillMethod = Image::FillMethod::Horizontal;
+    image->fillAmount = 0.5f;
+    GameObject* label = world.CreateObject("label", &root->transform());
+    label->AddComponent<RectTransform>()->sizeDelta = {600, 200};
+    Text* text = label->AddComponent<Text>();
+    text->text = "12";
+    text->fontSize = 120;
+    auto* group = root->AddComponent<CanvasGroup>();
+    int outputWidth = 90;
+
+    struct Case {
+        const char* label;
+        std::function<void()> change;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, false},
+        {"a block moved", [&] { parent->transform().SetLocalPosition({-1, 1.5f, 0}); }, true},
+        {"a block turned", [&] { parent->transform().SetLocalEulerAngles({0, 0, 30}); }, true},
+        {"a child moved with nothing but itself", [&] { child->transform().SetLocalPosition({0, -1, 0}); }, true},
+        {"a material's colour", [&] { parent->GetComponent<MeshRenderer>()->material->color = {1, 1, 0, 1}; }, true},
+        {"another material", [&] { parent->GetComponent<MeshRenderer>()->material = NewMaterial({0, 1, 1, 1}); }, true},
+        {"a sprite renderer's colour", [&] { sprite->color = {0.5f, 0.5f, 1, 1}; }, true},
+        {"a sprite renderer's sprite", [&] { sprite->sprite = &box; }, true},
+        {"a text", [&] { text->text = "13"; }, true},
+        {"a text's colour", [&] { text->color = {1, 0, 1, 1}; }, true},
+        {"a text's size", [&] { text->fontSize = 100; }, true},
+        {"an image's colour", [&] { image->color = {1, 0.5f, 0, 1}; }, true},
+        {"an image's fill", [&] { image->fillAmount = 0.75f; }, true},
+        {"an image's sprite", [&] { image->sprite = &dot; }, true},
+        {"an image moved", [&] { bar->rectTransform()->SetAnchoredPosition({20, -300}); }, true},
+        {"an image resized", [&] { bar->rectTransform()->sizeDelta = {200, 120}; }, true},
+        {"a group's alpha", [&] { group->alpha = 0.5f; }, true},
+        {"an object hidden", [&] { parent->SetActive(false); }, true},
+        {"an object shown again", [&] { parent->SetActive(true); }, true},
+        {"a renderer disabled", [&] { sprite->enabled = false; }, true},
+        {"the camera moved", [&] { camera->transform().SetLocalPosition({0.5f, 0, -10}); }, true},
+        {"the clear colour", [&] { renderer->clearColor = {0.1f, 0.1f, 0.1f, 1}; }, true},
+        {"particles appear",
+         [&] {
+             GameObject* burst = world.CreateObject("burst");
+             auto* particles = burst->AddComponent<ParticleSystem>();
+             particles->Stop(true);
+             particles->burstCount = 12;
+             particles->startLifetime = 2;
+             particles->startSize = 0.4f;
+             particles->startSpeed = 3;
+             particles->startColor = {1, 1, 1, 1};
+             Random::Seed(11);
+             particles->Play();
+             world.Step(1.0 / 60);
+         },
+         true},
+        {"live particles move", [&] { world.Step(1.0 / 60); }, true},
+        {"the last particle died", [&] { world.Step(3); }, true},
+        {"a wider output, the same game screen", [&] { renderer->SetWindowSize(outputWidth = 120, 160); }, true},
+        {"asked to draw again", [&] { renderer->Invalidate(); }, true},
+    };
+    ASSERT_TRUE(renderer->Draw(world)) << "the first frame";
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(renderer->Draw(world), c.drawn) << c.label;
+        const FramePixels shown = renderer->ReadOutput();
+        EXPECT_FALSE(renderer->Draw(world)) << c.label << ": drawn once";
+        auto fresh = Renderer2D::Offscreen(outputWidth, 160);
+        ASSERT_NE(fresh, nullptr);
+        fresh->clearColor = renderer->clearColor;
+        ASSERT_TRUE(fresh->Draw(world));
+        EXPECT_TRUE(shown.rgba == fresh->ReadOutput().rgba) << c.label << ": the picture on screen is out of date";
+    }
 }
 
 TEST(RenderWindow, DrawsThroughTheOffscreenVideoDriver) {
