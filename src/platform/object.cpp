@@ -50,12 +50,10 @@ void Transform::Refresh() const {
     worldCached_ = true;
 }
 
-Vector3 Transform::position() const {
-    if (!positionCached_) {
-        Refresh();
-        worldPosition_ = parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
-        positionCached_ = true;
-    }
+Vector3 Transform::WalkPosition() const {
+    Refresh();
+    worldPosition_ = parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+    positionCached_ = true;
     return worldPosition_;
 }
 
@@ -89,12 +87,9 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     return {safe(unrotated.x, localScale_.x), safe(unrotated.y, localScale_.y), safe(unrotated.z, localScale_.z)};
 }
 
-Transform* Transform::GetChild(int index) const {
-    if (index < 0 || index >= childCount()) {
-        Log::Error("GetChild(" + std::to_string(index) + ") out of range on '" + gameObject_.Path() + "'");
-        return nullptr;
-    }
-    return &children_[static_cast<std::size_t>(index)]->transform();
+Transform* Transform::MissingChild(int index) const {
+    Log::Error("GetChild(" + std::to_string(index) + ") out of range on '" + gameObject_.Path() + "'");
+    return nullptr;
 }
 
 std::vector<std::unique_ptr<GameObject>>* Transform::Siblings() const {
@@ -202,8 +197,6 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 Component::~Component() = default;
 
 Transform& Component::transform() const { return gameObject_->transform(); }
-
-bool Component::isActiveAndEnabled() const { return enabled && gameObject_ && gameObject_->activeInHierarchy(); }
 
 void Component::Load(const nlohmann::json& values) {
     if (auto it = values.find("enabled"); it != values.end() && it->is_boolean()) enabled = it->get<bool>();

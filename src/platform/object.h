@@ -45,7 +45,7 @@ public:
 
     // World space, through the parent chain. position(), rotation() and lossyScale() are kept from one
     // change of this transform or an ancestor to the next.
-    Vector3 position() const;
+    Vector3 position() const { return positionCached_ ? worldPosition_ : WalkPosition(); }
     void SetPosition(Vector3 world);
     Quaternion rotation() const;
     void SetRotation(Quaternion world);
@@ -59,7 +59,7 @@ public:
     // Keeps the world position, rotation and scale when worldPositionStays, as the engine does.
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     int childCount() const { return static_cast<int>(children_.size()); }
-    Transform* GetChild(int index) const;
+    Transform* GetChild(int index) const;  // null, with a log line, when out of range
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     void SetAsLastSibling() { SetSiblingIndex(-1); }
@@ -77,6 +77,8 @@ private:
     std::unique_ptr<GameObject> Detach();
     // The list this object is kept in: its parent's children, or its world's roots (null for a free object).
     std::vector<std::unique_ptr<GameObject>>* Siblings() const;
+    Transform* MissingChild(int index) const;
+    Vector3 WalkPosition() const;
     // Under a new parent (or none): the world values and the hierarchy's active state follow it.
     void ParentChanged();
     // Forgets the world values of this transform and of every transform below it.
@@ -112,7 +114,7 @@ public:
 
     GameObject& gameObject() const { return *gameObject_; }
     Transform& transform() const;
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const;  // defined after GameObject
 
     virtual const char* TypeName() const = 0;
     virtual std::unique_ptr<Component> Clone() const = 0;
@@ -128,8 +130,10 @@ public:
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationQuit() {}
     virtual void OnDestroy() {}
-    // False when the concrete type keeps the empty Update: the world then never visits it in a frame.
+    // False when the concrete type keeps the empty Update or Start: the world then never visits it for
+    // that message. A component with neither is never visited in a frame at all.
     virtual bool HasUpdate() const { return true; }
+    virtual bool HasStart() const { return true; }
 
     // Timed sequences owned by this component: the first step runs inside the call.
     SequenceHandle StartSequence(Sequence sequence);
@@ -151,15 +155,15 @@ private:
     bool destroyed_ = false;
 };
 
-// True when T, or a class between T and Component, declares its own Update.
+// True when T, or a class between T and Component, declares its own Update or Start.
 template <class T>
 inline constexpr bool kDeclaresUpdate = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+template <class T>
+inline constexpr bool kDeclaresStart = !std::is_same_v<decltype(&T::Start), void (Component::*)()>;
 
-// Whether an object of dynamic type `component`, made as a Derived, has an Update. A type derived
-// further from Derived is not known here, so it counts as having one.
-template <class Derived> bool DeclaresUpdate(const Component& component) {
-    return typeid(component) != typeid(Derived) || kDeclaresUpdate<Derived>;
-}
+// Whether the component is a Derived itself. A type derived further from Derived may declare what
+// Derived does not, so callers count it as having every message.
+template <class Derived> bool MadeAs(const Component& component) { return typeid(component) == typeid(Derived); }
 
 // Gives a component its type name and template copy from its own copy constructor.
 template <class Derived>
@@ -169,7 +173,8 @@ public:
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
-    bool HasUpdate() const override { return DeclaresUpdate<Derived>(*this); }
+    bool HasUpdate() const override { return !MadeAs<Derived>(*this) || kDeclaresUpdate<Derived>; }
+    bool HasStart() const override { return !MadeAs<Derived>(*this) || kDeclaresStart<Derived>; }
 };
 
 class GameObject {
@@ -241,6 +246,15 @@ private:
     Transform transform_{*this};
     std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline Transform* Transform::GetChild(int index) const {
+    if (index < 0 || index >= childCount()) return MissingChild(index);
+    return &children_[static_cast<std::size_t>(index)]->transform();
+}
+
+inline bool Component::isActiveAndEnabled() const {
+    return enabled && gameObject_ && gameObject_->activeInHierarchy();
+}
 
 template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
 template <class T> T* Component::GetComponentInChildren() const { return gameObject_->GetComponentInChildren<T>(); }

@@ -100,7 +100,8 @@ public:
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
-    bool HasUpdate() const override { return DeclaresUpdate<Derived>(*this); }
+    bool HasUpdate() const override { return !MadeAs<Derived>(*this) || kDeclaresUpdate<Derived>; }
+    bool HasStart() const override { return !MadeAs<Derived>(*this) || kDeclaresStart<Derived>; }
 };
 
 // Scene data: {"type": "Image", "sprite": "UI/Game/UseState" | null, "color": "#rrggbb[aa]" | "#rgb",

@@ -27,8 +27,10 @@ void World::RegisterComponent(Component& component) {
     component.order_ = nextOrder_++;
     const Slot slot{component.order_, &component};
     components_.push_back(slot);
-    if (component.HasUpdate()) updatables_.push_back(slot);
-    if (!component.started_) pendingStarts_.push_back(slot);
+    const bool updates = component.HasUpdate();
+    if (updates) updatables_.push_back(slot);
+    // Only an Update waits on a Start, so a component with neither has nothing to start.
+    if (!component.started_ && (updates || component.HasStart())) pendingStarts_.push_back(slot);
 }
 
 void World::Forget(std::vector<Slot>& slots, std::uint64_t order) {

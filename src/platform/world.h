@@ -104,7 +104,7 @@ private:
     std::unordered_map<std::uint64_t, GameObject*> alive_;
     std::vector<Slot> components_;     // every component, for the application messages
     std::vector<Slot> updatables_;     // those whose type has an Update
-    std::vector<Slot> pendingStarts_;  // those whose Start has not run yet
+    std::vector<Slot> pendingStarts_;  // those with a Start or an Update whose Start has not run yet
     bool emptySlots_ = false;
     std::uint64_t nextOrder_ = 1;
     SequenceScheduler sequences_;

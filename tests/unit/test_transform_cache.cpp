@@ -283,15 +283,28 @@ TEST_F(TransformCacheTest, AComponentAddedToAnInactiveObjectWaitsForItsActivatio
     EXPECT_EQ(calls, (std::vector<std::string>{"leaf:Update", "stored:Update"}));
 }
 
-TEST_F(TransformCacheTest, OnlyTypesWithAnUpdateAreVisitedInCreationOrder) {
+TEST_F(TransformCacheTest, OnlyTypesWithAStartOrAnUpdateAreVisitedInCreationOrder) {
     Tree t;
-    EXPECT_TRUE(Counter().HasUpdate());
-    EXPECT_FALSE(Quiet().HasUpdate());
-    EXPECT_TRUE(LoudQuiet().HasUpdate());
-    EXPECT_FALSE(Image().HasUpdate());
-    EXPECT_FALSE(Text().HasUpdate());
-    EXPECT_FALSE(RectTransform().HasUpdate());
-    EXPECT_TRUE(Button().HasUpdate());
+    struct Expected {
+        const char* type;
+        std::unique_ptr<Component> component;
+        bool start;
+        bool update;
+    };
+    Expected expected[] = {
+        {"Counter", std::make_unique<Counter>(), true, true},
+        {"Quiet", std::make_unique<Quiet>(), true, false},
+        {"LoudQuiet", std::make_unique<LoudQuiet>(), true, true},
+        {"Spawner", std::make_unique<Spawner>(), true, true},
+        {"Image", std::make_unique<Image>(), false, false},
+        {"Text", std::make_unique<Text>(), false, false},
+        {"RectTransform", std::make_unique<RectTransform>(), false, false},
+        {"Button", std::make_unique<Button>(), false, true},
+    };
+    for (const Expected& e : expected) {
+        EXPECT_EQ(e.component->HasStart(), e.start) << e.type;
+        EXPECT_EQ(e.component->HasUpdate(), e.update) << e.type;
+    }
 
     // Quiet and loud components between updating ones.
     GameObject* row = t.world.CreateObject("row");
