@@ -104,10 +104,16 @@ struct Scene {
     bool ok = false;
 };
 
+// One scene for the runs of a benchmark, closed after them: the engine keeps one scene per process, and
+// the other benchmarks start scenes of their own.
+std::unique_ptr<Scene> theScene;
+
 Scene& TheScene() {
-    static Scene scene;
-    return scene;
+    if (!theScene) theScene = std::make_unique<Scene>();
+    return *theScene;
 }
+
+void CloseScene(const benchmark::State&) { theScene.reset(); }
 
 // Where the piece must be for its anchor (cell 0) to sit on the centre of a board cell.
 engine::Vector3 PieceAtAnchor(engine::GameObject* piece, int row, int col) {
@@ -157,7 +163,7 @@ void BM_DragFrame(benchmark::State& state) {
     scene.runner->Settle();
     scene.SetBoard();
 }
-BENCHMARK(BM_DragFrame);
+BENCHMARK(BM_DragFrame)->Teardown(CloseScene);
 
 void BM_TrayChoice(benchmark::State& state) {
     Scene& scene = TheScene();
@@ -173,7 +179,7 @@ void BM_TrayChoice(benchmark::State& state) {
         benchmark::DoNotOptimize(builder.ChooseFill());
     }
 }
-BENCHMARK(BM_TrayChoice)->Arg(300)->Arg(1500)->Arg(4500);
+BENCHMARK(BM_TrayChoice)->Arg(300)->Arg(1500)->Arg(4500)->Teardown(CloseScene);
 
 void BM_DetectionResidue(benchmark::State& state) {
     Scene& scene = TheScene();
@@ -189,6 +195,6 @@ void BM_DetectionResidue(benchmark::State& state) {
         benchmark::DoNotOptimize(control.leftblocks.data());
     }
 }
-BENCHMARK(BM_DetectionResidue);
+BENCHMARK(BM_DetectionResidue)->Teardown(CloseScene);
 
 }  // namespace
