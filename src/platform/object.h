@@ -96,7 +96,8 @@ private:
     // The world values, valid while worldCached_ (rotation, scale) and positionCached_ (position). A
     // transform is only cached when its parent is, so an uncached one has no cached descendant and
     // invalidation stops there. The position is the same walk up the chain that an uncached read does,
-    // kept: a product of matrices would round differently, and saved games and replays must not move.
+    // kept: a product of matrices would round differently, and a recorded session must replay to the
+    // very same board.
     mutable bool worldCached_ = false;
     mutable bool positionCached_ = false;
     mutable Quaternion worldRotation_;
