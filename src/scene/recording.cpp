@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "scene/input_file.h"
 #include "scene/session.h"
 
 namespace brevora {
@@ -91,20 +92,7 @@ std::optional<std::int64_t> WholeMember(const Json& line, const char* name, std:
 
 bool InputReplay::Load(const std::string& file, std::string& error) {
     std::string text;
-    std::string problem;
-    try {
-        std::error_code code;
-        if (std::filesystem::is_directory(file, code)) {
-            problem = "cannot read the recording: it is a folder";
-        } else {
-            std::ifstream in(file, std::ios::binary);
-            if (!in) problem = std::string("cannot read the recording: ") + std::strerror(errno);
-            else text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (in.bad()) problem = "cannot read the recording";
-        }
-    } catch (const std::ios_base::failure& failure) {
-        problem = std::string("cannot read the recording: ") + failure.what();
-    }
+    std::string problem = ReadInputFile(file, "recording", text).value_or("");
     int line = 1;
     if (problem.empty() && Parse(text, line, problem)) return true;
     error = file + ":" + std::to_string(line) + ": " + problem;

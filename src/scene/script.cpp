@@ -28,6 +28,7 @@
 #include "platform/ui.h"
 #include "platform/vendor/ad_network.h"
 #include "platform/world.h"
+#include "scene/input_file.h"
 #include "scene/reference_screen.h"
 #include "scene/session.h"
 
@@ -319,16 +320,8 @@ bool LoadScript(const std::string& source, std::vector<ScriptCommand>& commands,
             text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
             // Standard input reads through stdio: a read error (a folder given as input) shows there.
             if (std::cin.bad() || std::ferror(stdin)) problem = "standard input cannot be read";
-        } else {
-            std::error_code code;
-            if (std::filesystem::is_directory(source, code)) {
-                problem = "cannot read the script: it is a folder";
-            } else {
-                std::ifstream in(source, std::ios::binary);
-                if (!in) problem = std::string("cannot read the script: ") + std::strerror(errno);
-                else text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                if (in.bad()) problem = "cannot read the script";
-            }
+        } else if (auto unreadable = ReadInputFile(source, "script", text)) {
+            problem = *unreadable;
         }
     } catch (const std::ios_base::failure& error) {
         // The stream library throws for a read error (a folder on standard input) even without exceptions on.
