@@ -50,7 +50,7 @@ wait_until() {
       fail "brevora ended while the test waited for $what"
     fi
     if [ "$SECONDS" -ge "$deadline" ]; then fail "timed out after ${wait_seconds} s waiting for $what"; fi
-    sleep 0.02
+    sleep 0.02  # how often to look again; no step of the test depends on this time
   done
 }
 
@@ -97,6 +97,10 @@ start_window() {
   trace="$work/trace-$starts.jsonl"
   "$brevora" --assets-dir "$assets" --data-dir "$work/data" --seed 7 --date 2026-12-23 --trace-saves "$trace" "$@" &
   pid=$!
+  # The window is made before the first frame. Looking for it only then keeps the test's own X
+  # connections (every xdotool call opens one) away from the program's while it opens the display: an X
+  # server that is short of processor time refuses connections that come in a rush.
+  wait_until "the first frame" frame_reached 1
   wait_until "the window" window_found
   xdotool mousemove --window "$window" 20 20
 }
