@@ -4,21 +4,21 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/context.h"
 #include "platform/json_values.h"
 #include "platform/screen.h"
 
 namespace engine {
 namespace {
 
-std::vector<Camera*>& Cameras() {
-    static std::vector<Camera*> cameras;
-    return cameras;
-}
+// The world's enabled cameras and colliders.
+struct CameraLists {
+    std::vector<Camera*> cameras;
+    std::vector<BoxCollider*> colliders;
+};
 
-std::vector<BoxCollider*>& Colliders() {
-    static std::vector<BoxCollider*> colliders;
-    return colliders;
-}
+std::vector<Camera*>& Cameras() { return Context::Current().Get<CameraLists>().cameras; }
+std::vector<BoxCollider*>& Colliders() { return Context::Current().Get<CameraLists>().colliders; }
 
 template <class T> void Remove(std::vector<T*>& list, T* item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());

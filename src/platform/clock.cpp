@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/context.h"
+
 namespace engine {
 namespace {
 
@@ -25,10 +27,7 @@ struct OverrideState {
     double fraction = 0;
 };
 
-OverrideState& Overridden() {
-    static OverrideState state;
-    return state;
-}
+OverrideState& Overridden() { return Context::Current().Get<OverrideState>(); }
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 

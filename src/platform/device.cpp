@@ -19,6 +19,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/context.h"
 #include "platform/files.h"
 #include "platform/log.h"
 
@@ -35,10 +36,7 @@ struct DeviceState {
     std::function<bool(const std::string&)> opener;
 };
 
-DeviceState& State() {
-    static DeviceState state;
-    return state;
-}
+DeviceState& State() { return Context::Current().Get<DeviceState>(); }
 
 // Only tests take the recorded events, so a long run keeps just the newest.
 void RecordEvent(DeviceEvent event) {

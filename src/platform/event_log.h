@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/context.h"
+
 namespace engine {
 
 class EventLog {
@@ -21,36 +23,43 @@ public:
     static constexpr std::size_t kCapacity = 4096;
 
     static void Push(nlohmann::json event) {
-        std::lock_guard lock(mutex_);
-        if (events_.size() == kCapacity) {
-            events_.pop_front();
-            ++dropped_;
+        State& s = S();
+        std::lock_guard lock(s.mutex);
+        if (s.events.size() == kCapacity) {
+            s.events.pop_front();
+            ++s.dropped;
         }
-        events_.push_back(std::move(event));
+        s.events.push_back(std::move(event));
     }
     // Everything since the previous call that is still kept, after a {"dropped": n} entry when some
     // was not.
     static std::vector<nlohmann::json> TakeAll() {
-        std::lock_guard lock(mutex_);
+        State& s = S();
+        std::lock_guard lock(s.mutex);
         std::vector<nlohmann::json> taken;
-        taken.reserve(events_.size() + (dropped_ > 0 ? 1 : 0));
-        if (dropped_ > 0) taken.push_back({{"dropped", dropped_}});
-        for (nlohmann::json& event : events_) taken.push_back(std::move(event));
+        taken.reserve(s.events.size() + (s.dropped > 0 ? 1 : 0));
+        if (s.dropped > 0) taken.push_back({{"dropped", s.dropped}});
+        for (nlohmann::json& event : s.events) taken.push_back(std::move(event));
         // A fresh deque gives the memory of a long run's peak back.
-        std::deque<nlohmann::json>().swap(events_);
-        dropped_ = 0;
+        std::deque<nlohmann::json>().swap(s.events);
+        s.dropped = 0;
         return taken;
     }
     static void Clear() {
-        std::lock_guard lock(mutex_);
-        std::deque<nlohmann::json>().swap(events_);
-        dropped_ = 0;
+        State& s = S();
+        std::lock_guard lock(s.mutex);
+        std::deque<nlohmann::json>().swap(s.events);
+        s.dropped = 0;
     }
 
 private:
-    static inline std::mutex mutex_;
-    static inline std::deque<nlohmann::json> events_;
-    static inline std::size_t dropped_ = 0;
+    // Each world keeps its own.
+    struct State {
+        std::mutex mutex;
+        std::deque<nlohmann::json> events;
+        std::size_t dropped = 0;
+    };
+    static State& S() { return Context::Current().Get<State>(); }
 };
 
 }  // namespace engine

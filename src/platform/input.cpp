@@ -28,37 +28,37 @@ KeyCode KeyFromName(std::string_view name) {
 
 std::string KeyName(KeyCode key) { return std::string(kNames[static_cast<std::size_t>(Index(key))]); }
 
-bool Input::GetKeyDown(KeyCode key) { return state_.keysDown[Index(key)]; }
-bool Input::GetKey(KeyCode key) { return state_.keysHeld[Index(key)]; }
+bool Input::GetKeyDown(KeyCode key) { return S().keysDown[Index(key)]; }
+bool Input::GetKey(KeyCode key) { return S().keysHeld[Index(key)]; }
 
 void Input::NewFrame() {
-    state_.down = false;
-    state_.up = false;
-    for (bool& k : state_.keysDown) k = false;
-    state_.text.clear();
+    S().down = false;
+    S().up = false;
+    for (bool& k : S().keysDown) k = false;
+    S().text.clear();
 }
 
 void Input::PointerDown(Vector2 screen) {
-    state_.position = screen;
-    state_.down = true;
-    state_.held = true;
+    S().position = screen;
+    S().down = true;
+    S().held = true;
 }
 
-void Input::PointerMove(Vector2 screen) { state_.position = screen; }
+void Input::PointerMove(Vector2 screen) { S().position = screen; }
 
 void Input::PointerUp(Vector2 screen) {
-    state_.position = screen;
-    state_.up = true;
-    state_.held = false;
+    S().position = screen;
+    S().up = true;
+    S().held = false;
 }
 
 void Input::KeyDown(KeyCode key) {
-    state_.keysDown[Index(key)] = true;
-    state_.keysHeld[Index(key)] = true;
+    S().keysDown[Index(key)] = true;
+    S().keysHeld[Index(key)] = true;
 }
 
-void Input::KeyUp(KeyCode key) { state_.keysHeld[Index(key)] = false; }
+void Input::KeyUp(KeyCode key) { S().keysHeld[Index(key)] = false; }
 
-void Input::TypeText(std::string_view text) { state_.text += text; }
+void Input::TypeText(std::string_view text) { S().text += text; }
 
 }  // namespace engine

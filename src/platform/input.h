@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/context.h"
 #include "platform/math.h"
 
 namespace engine {
@@ -18,28 +19,19 @@ enum class KeyCode {
 KeyCode KeyFromName(std::string_view name);
 std::string KeyName(KeyCode key);
 
-struct InputState {
-    bool down = false, held = false, up = false;
-    Vector2 position;
-    bool keysDown[64] = {};
-    bool keysHeld[64] = {};
-    bool multiTouch = true;
-    std::string text;
-};
-
 class Input {
 public:
-    static bool GetMouseButtonDown(int button) { return button == 0 && state_.down; }
-    static bool GetMouseButton(int button) { return button == 0 && state_.held; }
-    static bool GetMouseButtonUp(int button) { return button == 0 && state_.up; }
-    static Vector3 mousePosition() { return {state_.position.x, state_.position.y, 0}; }
-    static int touchCount() { return state_.held || state_.up || state_.down ? 1 : 0; }
+    static bool GetMouseButtonDown(int button) { return button == 0 && S().down; }
+    static bool GetMouseButton(int button) { return button == 0 && S().held; }
+    static bool GetMouseButtonUp(int button) { return button == 0 && S().up; }
+    static Vector3 mousePosition() { return {S().position.x, S().position.y, 0}; }
+    static int touchCount() { return S().held || S().up || S().down ? 1 : 0; }
     static bool GetKeyDown(KeyCode key);
     static bool GetKey(KeyCode key);
-    static bool multiTouchEnabled() { return state_.multiTouch; }
-    static void SetMultiTouchEnabled(bool enabled) { state_.multiTouch = enabled; }
+    static bool multiTouchEnabled() { return S().multiTouch; }
+    static void SetMultiTouchEnabled(bool enabled) { S().multiTouch = enabled; }
     // Text typed this frame (for input fields).
-    static const std::string& inputString() { return state_.text; }
+    static const std::string& inputString() { return S().text; }
 
     // Host side. NewFrame clears the one-frame flags before the frame's events are fed.
     static void NewFrame();
@@ -49,10 +41,8 @@ public:
     static void KeyDown(KeyCode key);
     static void KeyUp(KeyCode key);
     static void TypeText(std::string_view text);
-    static void Reset() { state_ = InputState{}; }
-
 private:
-    static inline InputState state_{};
+    static InputState& S() { return Context::Current().input; }
 };
 
 }  // namespace engine

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/context.h"
+
 namespace engine {
 namespace {
 
-std::mt19937& Source() {
-    static std::mt19937 source{std::random_device{}()};
-    return source;
-}
+// Unseeded, a world draws differently on every run.
+struct RandomState {
+    std::mt19937 source{std::random_device{}()};
+};
+
+std::mt19937& Source() { return Context::Current().Get<RandomState>().source; }
 
 // Unbiased draw in [0, count) for 1 <= count <= 2^32: draws past the last whole multiple of count
 // are thrown away.

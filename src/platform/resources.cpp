@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/context.h"
 #include "platform/json_values.h"
 #include "platform/log.h"
 #include "platform/scene_loader.h"
@@ -26,10 +27,8 @@ struct Store {
     std::map<std::string, const AudioClip*> audio;
 };
 
-Store& S() {
-    static Store store;
-    return store;
-}
+// Each world loads its own: its templates are the prototypes its objects are copied from.
+Store& S() { return Context::Current().Get<Store>(); }
 
 std::optional<std::string> ReadFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -119,17 +118,16 @@ void Resources::Clear() {
 const GameObject* Resources::LoadTemplate(const std::string& path) {
     if (auto it = S().templates.find(path); it != S().templates.end()) return it->second.get();
     const std::string file = TemplateFile(path);
-    auto text = ReadFile(file);
-    if (!text) {
+    const JsonFile data = ReadJsonFile(file);
+    if (data.status == JsonFile::Status::Unread) {
         Log::Error("template not found: " + path + " (" + file + ")");
         return nullptr;
     }
-    auto data = nlohmann::json::parse(*text, nullptr, false);
-    if (data.is_discarded()) {
+    if (data.status == JsonFile::Status::NotJson) {
         Log::Error("template is not valid JSON: " + file);
         return nullptr;
     }
-    auto root = BuildObjectTree(data, file);
+    auto root = BuildObjectTree(*data.document, file);
     if (!root) return nullptr;
     const GameObject* raw = root.get();
     S().templates[path] = std::move(root);

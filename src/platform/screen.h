@@ -1,20 +1,22 @@
 #pragma once
-// The game screen in pixels (the letterboxed area of the window, or the headless screen).
+// The current world's game screen in pixels (the letterboxed area of the window, or the headless
+// screen).
+#include "platform/context.h"
+
 namespace engine {
 
 class Screen {
 public:
-    static int width() { return width_; }
-    static int height() { return height_; }
+    static int width() { return S().width; }
+    static int height() { return S().height; }
     static void SetSize(int width, int height) {
-        width_ = width > 0 ? width : 1;
-        height_ = height > 0 ? height : 1;
+        S().width = width > 0 ? width : 1;
+        S().height = height > 0 ? height : 1;
     }
-    static bool IsPortrait() { return height_ >= width_; }
+    static bool IsPortrait() { return S().height >= S().width; }
 
 private:
-    static inline int width_ = 640;
-    static inline int height_ = 1136;
+    static ScreenState& S() { return Context::Current().screen; }
 };
 
 }  // namespace engine

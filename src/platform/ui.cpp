@@ -7,6 +7,7 @@
 #include "platform/component_registry.h"
 #include "platform/effects.h"
 #include "platform/render_components.h"
+#include "platform/context.h"
 #include "platform/resources.h"
 #include "platform/screen.h"
 #include "platform/ui_json.h"
@@ -15,10 +16,12 @@
 namespace engine {
 namespace {
 
-std::vector<Canvas*>& Canvases() {
-    static std::vector<Canvas*> canvases;
-    return canvases;
-}
+// The world's enabled canvases.
+struct CanvasList {
+    std::vector<Canvas*> canvases;
+};
+
+std::vector<Canvas*>& Canvases() { return Context::Current().Get<CanvasList>().canvases; }
 
 void Forget(Canvas* canvas) {
     auto& list = Canvases();

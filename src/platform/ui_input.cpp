@@ -1,6 +1,7 @@
 // Touch routing: which UI object is under the pointer, and which handler gets each part of a touch.
 #include <algorithm>
 
+#include "platform/context.h"
 #include "platform/effects.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -27,12 +28,14 @@ struct RoutingState {
     Vector2 pressPosition;
     Vector2 lastPosition;
     HandlerRef focused;
-    std::function<void(bool)> textInput;
 };
 
-RoutingState& S() {
-    static RoutingState state;
-    return state;
+RoutingState& S() { return Context::Current().Get<RoutingState>(); }
+
+// The host's: it turns the window's text input on and off, whichever world asks.
+std::function<void(bool)>& TextInputHandler() {
+    static std::function<void(bool)> handler;
+    return handler;
 }
 
 Component* Resolve(const HandlerRef& ref, World* world) {
@@ -261,7 +264,7 @@ bool UiInput::Click(GameObject* target) {
     return true;
 }
 
-void UiInput::SetTextInputHandler(std::function<void(bool)> handler) { S().textInput = std::move(handler); }
+void UiInput::SetTextInputHandler(std::function<void(bool)> handler) { TextInputHandler() = std::move(handler); }
 
 InputField* UiInput::focused() {
     RoutingState& s = S();
@@ -288,14 +291,14 @@ void UiInput::FieldFocused(InputField* field) {
         s.world = world;
     }
     s.focused = {field->gameObject().id(), field};
-    if (s.textInput) s.textInput(true);
+    if (TextInputHandler()) TextInputHandler()(true);
 }
 
 void UiInput::FieldUnfocused(InputField* field) {
     RoutingState& s = S();
     if (s.focused.component != field) return;
     s.focused = {};
-    if (s.textInput) s.textInput(false);
+    if (TextInputHandler()) TextInputHandler()(false);
 }
 
 }  // namespace engine

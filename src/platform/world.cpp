@@ -7,16 +7,42 @@
 
 namespace engine {
 
-World::World() : previous_(current_) { current_ = this; }
+std::vector<World*>& World::Alive() {
+    static std::vector<World*> alive;
+    return alive;
+}
+
+void World::MakeCurrent(World* world) {
+    current_ = world;
+    Context::current_ = world ? &world->context_ : nullptr;
+}
+
+World::Scope::Scope(World& world) : saved_(current_) { MakeCurrent(&world); }
+
+World::Scope::~Scope() {
+    const auto& alive = Alive();
+    if (saved_ && std::find(alive.begin(), alive.end(), saved_) != alive.end()) MakeCurrent(saved_);
+    else MakeCurrent(alive.empty() ? nullptr : alive.back());
+}
+
+World::World() {
+    Alive().push_back(this);
+    MakeCurrent(this);
+}
 
 World::~World() {
-    // Components see OnDestroy while the whole scene still exists, as when a scene unloads.
-    for (auto& root : roots_) NotifyDestroyTree(*root);
-    roots_.clear();
-    // Owned systems go after the objects, whose components may still unregister from them while dying.
-    systems_.clear();
-    ownedSystems_.clear();
-    if (current_ == this) current_ = previous_;
+    {
+        Scope scope(*this);
+        // Components see OnDestroy while the whole scene still exists, as when a scene unloads.
+        for (auto& root : roots_) NotifyDestroyTree(*root);
+        roots_.clear();
+        // Owned systems go after the objects, whose components may still unregister from them while dying.
+        systems_.clear();
+        ownedSystems_.clear();
+        context_.Clear();
+        auto& alive = Alive();
+        alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
+    }
 }
 
 void World::Register(GameObject& object) { alive_[object.id()] = &object; }
@@ -171,6 +197,7 @@ void World::RunUpdates() {
 }
 
 void World::BeginFrame(double unscaledDelta) {
+    Scope scope(*this);
     Time::Advance(unscaledDelta);
     RunStarts();
     inUpdate_ = true;
@@ -181,6 +208,7 @@ void World::BeginFrame(double unscaledDelta) {
 }
 
 void World::EndFrame() {
+    Scope scope(*this);
     sequences_.ResumeEndOfFrame();
     RunDestroys();
     CloseEmptySlots();
@@ -232,6 +260,7 @@ void World::DestroyNow(GameObject* object) {
 }
 
 void World::SendApplicationPause(bool paused) {
+    Scope scope(*this);
     ForEachComponent([&](Component& c) {
         if (!c.destroyed_ && c.isActiveAndEnabled()) c.OnApplicationPause(paused);
     });
@@ -239,12 +268,14 @@ void World::SendApplicationPause(bool paused) {
 }
 
 void World::SendApplicationFocus(bool focused) {
+    Scope scope(*this);
     ForEachComponent([&](Component& c) {
         if (!c.destroyed_ && c.isActiveAndEnabled()) c.OnApplicationFocus(focused);
     });
 }
 
 void World::SendApplicationQuit() {
+    Scope scope(*this);
     ForEachComponent([&](Component& c) {
         if (!c.destroyed_) c.OnApplicationQuit();
     });

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/context.h"
 #include "platform/object.h"
 #include "platform/sequence_scheduler.h"
 
@@ -31,8 +32,23 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The world that Instantiate, Destroy and the systems use; the newest one made.
+    // The world that Instantiate, Destroy, the systems and the engine's static calls use: the newest
+    // one made, or the one a Scope names. Its context holds its engine state.
     static World* Current() { return current_; }
+    Context& context() { return context_; }
+
+    // Makes a world current for a block, then gives the previous one back (or, if that one has died
+    // meanwhile, the newest still alive). A world's own frame, messages and end take one.
+    class Scope {
+    public:
+        explicit Scope(World& world);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        World* saved_;
+    };
 
     GameObject* CreateObject(std::string name, Transform* parent = nullptr);
     // Takes a tree built outside (loader, Instantiate), places it under parent or at the root, and wakes it.
@@ -98,8 +114,14 @@ private:
     static void Forget(std::vector<Slot>& slots, std::uint64_t order);
     static void Close(std::vector<Slot>& slots);
 
+    static void MakeCurrent(World* world);
+    // Every world alive, oldest first.
+    static std::vector<World*>& Alive();
+
     static inline World* current_ = nullptr;
-    World* previous_ = nullptr;
+    // First, so that it outlives everything below; emptied at the end of the destructor while this
+    // world is still current.
+    Context context_;
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::unordered_map<std::uint64_t, GameObject*> alive_;
     std::vector<Slot> components_;     // every component, for the application messages

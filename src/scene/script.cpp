@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/clock.h"
+#include "platform/context.h"
 #include "platform/device.h"
 #include "platform/http.h"
 #include "platform/prefs.h"
@@ -38,20 +39,17 @@ using namespace engine;
 
 namespace {
 
-DragHandler& Drag() {
-    static DragHandler handler;
-    return handler;
-}
+// What the game gives the script for its board commands; each world has its own game.
+struct BoardHandlers {
+    DragHandler drag;
+    HoldHandler hold;
+    PlayHandler play;
+};
 
-HoldHandler& Hold() {
-    static HoldHandler handler;
-    return handler;
-}
-
-PlayHandler& Play() {
-    static PlayHandler handler;
-    return handler;
-}
+BoardHandlers& Handlers() { return Context::Current().Get<BoardHandlers>(); }
+DragHandler& Drag() { return Handlers().drag; }
+HoldHandler& Hold() { return Handlers().hold; }
+PlayHandler& Play() { return Handlers().play; }
 
 struct Arity {
     std::size_t min;

@@ -84,21 +84,7 @@ bool Session::Start() {
         return false;
     }
     Files::SetAssetsFolder(options_.assetsDir);
-    Resources::SetRoot(options_.assetsDir);
-
-    if (options_.seed) Random::Seed(*options_.seed);
-    if (options_.date) {
-        auto when = Clock::Parse(*options_.date);
-        if (!when) {
-            Log::Error("bad date '" + *options_.date + "' (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)");
-            return false;
-        }
-        Clock::Override(*when);
-    }
-    Device::SetNetworkOverride(options_.network);
     Http::SetNetworkEnabled(options_.network.value_or(true));
-    Screen::SetSize(options_.screenWidth, options_.screenHeight);
-
     if (options_.memoryPrefs) {
         Prefs::Install(std::make_unique<MemoryPrefs>());
     } else {
@@ -109,25 +95,37 @@ bool Session::Start() {
     } else {
         Audio::Install(std::make_unique<NullAudio>());
     }
-    RegisterGameSounds();
-
     // Read by the service layer's set-up, which the scene root starts while the scene loads.
     nuvel::sdk::SDKManager::UseSimulatedServices(options_.simulatedServices);
     RegisterEngineComponents();
     RegisterGameComponents();
-    InstallDragDriver();
-    EventLog::Clear();
-    Time::Reset();
+
+    // From here on the engine's state is this world's own, fresh.
     world_ = std::make_unique<World>();
     world_->SetCommitHook([] { Prefs::Commit(); Log::Flush(); });
+    Resources::SetRoot(options_.assetsDir);
+    if (options_.seed) Random::Seed(*options_.seed);
+    if (options_.date) {
+        auto when = Clock::Parse(*options_.date);
+        if (!when) {
+            Log::Error("bad date '" + *options_.date + "' (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)");
+            return false;
+        }
+        Clock::Override(*when);
+    }
+    Device::SetNetworkOverride(options_.network);
+    Screen::SetSize(options_.screenWidth, options_.screenHeight);
+    RegisterGameSounds();
+    InstallDragDriver();
     InstallFrameSystems(*world_);
     if (!LoadScene(*world_, options_.assetsDir + "/" + options_.scene)) return false;
     return true;
 }
 
-std::uint64_t Session::frame() const { return Time::frameCount(); }
+std::uint64_t Session::frame() const { return world_->context().time.frame; }
 
 void Session::BeginFrame(double unscaledDelta) {
+    World::Scope scope(*world_);
     MainQueue::Drain();
     Audio::Backend().Poll();
     UiInput::Process();
@@ -154,6 +152,7 @@ void Session::Quit() {
 bool Session::Busy() const { return world_->Busy(); }
 
 nlohmann::ordered_json Session::Dump() {
+    World::Scope scope(*world_);
     nlohmann::ordered_json dump;
     dump["frame"] = Time::frameCount();
     dump["time"] = Time::timeExact();

@@ -59,7 +59,6 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "brevora-scenario-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dataDir_ = pattern;
-        engine::Input::Reset();
         session_ = std::make_unique<Session>(Options());
         ASSERT_TRUE(session_->Start());
         host_ = std::make_unique<TestHost>(*session_);
@@ -75,7 +74,6 @@ protected:
         runner_.reset();
         host_.reset();
         session_.reset();
-        engine::Input::Reset();
         std::error_code error;
         std::filesystem::remove_all(dataDir_, error);
     }

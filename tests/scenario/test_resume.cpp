@@ -51,7 +51,6 @@ protected:
     }
 
     void Start(bool settle) {
-        engine::Input::Reset();
         SessionOptions options;
         options.dataDir = dataDir_.string();
         options.assetsDir = BREVORA_SOURCE_DIR "/assets";

@@ -395,7 +395,6 @@ TEST(ToolPanelAtStart, AStartWithTheRevealFlagShowsTheToolsAndTheSwitchWorks) {
         EXPECT_EQ(Builder::Instance->coin->text, "4");
         session.Quit();
     }
-    engine::Input::Reset();
     std::error_code ignored;
     std::filesystem::remove_all(pattern, ignored);
 }

@@ -27,6 +27,7 @@
 #include "platform/vendor/game_services.h"
 #include "platform/vendor/notifications.h"
 #include "platform/vendor/review.h"
+#include "platform/world.h"
 #include "services/manager/sdk_manager.h"
 #include "services/plugins/debug_log_sdk.h"
 #include "test_support.h"
@@ -66,7 +67,6 @@ protected:
         engine::Files::SetDataFolder(folder_.path());
         engine::Prefs::Install(std::make_unique<engine::MemoryPrefs>());
         ResetStandIns();
-        engine::Time::Reset();
         engine::Clock::Override(kToday);
         engine::Random::Seed(5);
         engine::Device::SetNetworkOverride(true);
@@ -83,9 +83,6 @@ protected:
         SDKManager::UseSimulatedServices(false);
         nuvel::NuvelUtil::Instance().ClearCachesForTests();
         nuvel::Config::Use(nuvel::IDConfig{});
-        engine::Device::SetNetworkOverride(std::nullopt);
-        engine::Clock::ClearOverride();
-        engine::Time::Reset();
         engine::Prefs::Install(nullptr);
     }
 
@@ -96,7 +93,6 @@ protected:
         engine::GameServices::Instance().Close();
         engine::LocalNotifications::Instance().Reload();
         engine::ReviewPrompt::Instance().Reset();
-        engine::EventLog::Clear();
     }
 
     // A manager of this test, set up with the configuration given (a new run of the game, as far as the
@@ -130,6 +126,9 @@ protected:
 
     const std::filesystem::path& dataFolder() const { return folder_.path(); }
 
+    // Its own time, clock, random source, device and event log; the stand-ins above are the
+    // process's, as the vendor libraries they stand for would be.
+    engine::World world_;
     engine::test_support::TempFolder folder_;
     engine::test_support::LogCapture log_;
     std::vector<std::unique_ptr<SDKManager>> managers_;

@@ -54,7 +54,9 @@ TEST_F(Attribution, TheFirstThreeRunsReportTheirPlayTimeAtQuitAndTheSecondItsLog
     };
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE("run " + std::to_string(i + 1));
-        engine::Time::Reset();
+        engine::World run;  // a run of its own, whose time starts at 0
+        engine::Clock::Override(kToday);
+        engine::Device::SetNetworkOverride(true);
         SDKManager& manager = StartManager(AnalyticsConfig());
         EXPECT_EQ(TakeNames("analytics"), runs[i].atLaunch);
         for (int frame = 0; frame < 90; ++frame) engine::Time::Advance(1.0 / 60);

@@ -269,7 +269,6 @@ TEST_F(GameSounds, MoreLinesAndBiggerCombosSoundLongerAndHigher) {
 class AudioRouting : public ::testing::Test {
 protected:
     void SetUp() override {
-        Time::Reset();
         EventLog::Clear();
         auto backend = std::make_unique<NullAudio>();
         audio = backend.get();

@@ -21,7 +21,6 @@ using nlohmann::json;
 class EffectsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Time::Reset();
         Random::Seed(4242);
         Log::SetEcho(false);
         logToken = Log::Subscribe([this](const LogMessage& m) {

@@ -86,10 +86,7 @@ protected:
             if (m.level == engine::LogLevel::Error) errors_.push_back(m.text);
         });
     }
-    void TearDown() override {
-        engine::Log::Unsubscribe(token_);
-        Resources::Clear();
-    }
+    void TearDown() override { engine::Log::Unsubscribe(token_); }
 
     const GameObject& Piece(int number) {
         const GameObject* piece = Resources::LoadTemplate("Prefabs/" + std::to_string(number));
@@ -98,6 +95,7 @@ protected:
     }
     static const BlockProp& Prop(const GameObject& piece) { return *piece.GetComponent<BlockProp>(); }
 
+    engine::World world;  // loads the templates into its own store
     std::vector<std::string> errors_;
     int token_ = 0;
 };
@@ -272,7 +270,6 @@ TEST_F(PieceTemplates, KnownHeightsAndShadows) {
 }
 
 TEST_F(PieceTemplates, InstancesCarryTheTemplateValues) {
-    engine::World world;
     GameObject* slot = world.CreateObject("Area0");
     GameObject* copy = engine::Instantiate(Piece(19), &slot->transform());
     ASSERT_NE(copy, nullptr);

@@ -33,21 +33,9 @@ using nuvel::NuvelUtil;
 class PopupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        oldRoot_ = engine::Resources::Root();
         engine::RegisterEngineComponents();
         engine::Resources::SetRoot(BREVORA_SOURCE_DIR "/assets");
-        engine::Screen::SetSize(640, 1136);
-        engine::Time::Reset();
-        Input::Reset();
-        UiInput::Reset();
-        engine::Device::TakeEvents();
         world.CreateObject("Camera")->AddComponent<engine::Camera>();
-    }
-    void TearDown() override {
-        UiInput::Reset();
-        Input::Reset();
-        engine::Device::SetUrlOpenerForTest({});
-        engine::Resources::SetRoot(oldRoot_);
     }
 
     GameObject* AddCanvas(const std::string& name = "Canvas") {
@@ -87,7 +75,6 @@ protected:
     }
 
 private:
-    std::string oldRoot_;
 };
 
 TEST_F(PopupTest, EachButtonGivesItsAnswer) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/world.h"
 #include "test_support.h"
 
 namespace engine {
@@ -21,9 +22,6 @@ constexpr const char* kSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8
 // from it while the fixture lives.
 class SpriteAliasTest : public ::testing::Test {
 protected:
-    void SetUp() override { oldRoot_ = Resources::Root(); }
-    void TearDown() override { Resources::SetRoot(oldRoot_); }
-
     void Assets(const std::vector<std::string>& sprites, const char* aliases) {
         for (const std::string& sprite : sprites) {
             const std::filesystem::path file = folder_ / ("sprites/" + sprite + ".svg");
@@ -39,7 +37,7 @@ protected:
 
 private:
     TempFolder folder_;
-    std::string oldRoot_;
+    World world_;  // reads its resources while the fixture lives
 };
 
 TEST_F(SpriteAliasTest, AnAliasGivesTheSameSpriteAsThePathItNames) {

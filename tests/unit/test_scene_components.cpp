@@ -49,8 +49,6 @@ public:
 
 class SceneTest : public ::testing::Test {
 protected:
-    void SetUp() override { engine::Time::Reset(); }
-    void TearDown() override { engine::Time::Reset(); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world.Step(kStep);
     }

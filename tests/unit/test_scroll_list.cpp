@@ -48,12 +48,10 @@ protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
         engine::Screen::SetSize(640, 1136);
-        engine::Time::Reset();
         canvasObject = world.CreateObject("Canvas");
         canvasObject->AddComponent<engine::RectTransform>();
         canvasObject->AddComponent<engine::Canvas>();
     }
-    void TearDown() override { engine::Time::Reset(); }
 
     ScrollRectEx* MakeList(bool vertical, bool pooled = false) {
         engine::GameObject* list = AddRect(canvasObject, "List", {200, 200}, {0.5f, 0.5f}, {0.5f, 0.5f});

@@ -70,7 +70,6 @@ public:
 class SequenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Time::Reset();
         object = world.CreateObject("runner");
         runner = object->AddComponent<Runner>();
     }

@@ -25,8 +25,6 @@ constexpr float kZoom = 0.5f;
 class ShadeControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Time::Reset();
-        previousRoot = engine::Resources::Root();
         engine::Resources::SetRoot(BREVORA_SOURCE_DIR "/assets");
         previousBuilder = Builder::Instance;
         trayScale.zoom = kZoom;
@@ -47,7 +45,6 @@ protected:
     }
     void TearDown() override {
         Builder::Instance = previousBuilder;
-        engine::Resources::SetRoot(previousRoot);
     }
 
     GameObject* Holder(const char* name) { return &root->transform().Find(name)->gameObject(); }
@@ -67,7 +64,6 @@ protected:
     engine::World world;
     Builder trayScale;
     Builder* previousBuilder = nullptr;
-    std::string previousRoot;
     GameObject* root = nullptr;
     ShadeControl* shade = nullptr;
     GameObject* piece = nullptr;

@@ -156,7 +156,6 @@ class TransformCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
         calls.clear();
-        Time::Reset();
     }
 };
 

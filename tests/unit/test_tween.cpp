@@ -26,7 +26,6 @@ public:
 class TweenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Time::Reset();
         Random::Seed(20240601);
         Log::SetEcho(false);
         box = world.CreateObject("box");
@@ -83,7 +82,6 @@ TEST_F(TweenTest, EveryKindLandsExactlyOnItsEndValueInTheFrameItsTimeIsUp) {
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Time::Reset();
         box->transform().SetLocalPosition({0.3f, -1.7f, 2.0f});
         box->transform().SetLocalScale({1, 1, 1});
         box->transform().SetLocalEulerAngles({0, 0, 0});

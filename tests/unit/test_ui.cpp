@@ -35,9 +35,6 @@ public:
     void SetUp() override {
         Log::SetEcho(false);
         Screen::SetSize(640, 1136);
-        Input::Reset();
-        UiInput::Reset();
-        Time::Reset();
         GameObject* eye = world.CreateObject("Camera");
         eye->transform().SetLocalPosition({3, -2, -10});
         camera = eye->AddComponent<Camera>();
@@ -45,12 +42,7 @@ public:
         canvasObject->AddComponent<RectTransform>();
         canvas = canvasObject->AddComponent<Canvas>();
     }
-    void TearDown() override {
-        UiInput::Reset();
-        UiInput::SetTextInputHandler(nullptr);
-        Input::Reset();
-        Screen::SetSize(640, 1136);
-    }
+    void TearDown() override { UiInput::SetTextInputHandler(nullptr); }
 
     GameObject* AddRect(Transform* parent, const std::string& name, Vector2 size, Vector2 position = {},
                         Vector2 anchorMin = {0.5f, 0.5f}, Vector2 anchorMax = {0.5f, 0.5f},

@@ -20,6 +20,7 @@
 #include "platform/vendor/game_services.h"
 #include "platform/vendor/notifications.h"
 #include "platform/vendor/review.h"
+#include "platform/world.h"
 #include "ordinary_user.h"
 #include "test_support.h"
 
@@ -97,15 +98,7 @@ public:
 
 class AdNetworkTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Time::Reset();
-        EventLog::Clear();
-        ads.AddListener(&listener);
-    }
-    void TearDown() override {
-        Time::SetTimeScale(1);
-        EventLog::Clear();
-    }
+    void SetUp() override { ads.AddListener(&listener); }
     // Advances in steps that add up exactly, so thresholds are met on the frame they should be.
     void Run(double seconds, double step = 0.125) {
         for (double done = 0; done < seconds - 1e-9; done += step) {
@@ -121,6 +114,7 @@ protected:
         EventLog::Clear();
     }
 
+    World world;  // its own time and event log
     LogCapture log;
     AdNetwork ads;
     RecordingAdListener listener;
@@ -375,13 +369,9 @@ protected:
     void SetUp() override {
         Files::SetDataFolder(folder.path());
         Clock::Override(Clock::Make(2026, 3, 4, 5, 6, 7));
-        EventLog::Clear();
-    }
-    void TearDown() override {
-        Clock::ClearOverride();
-        EventLog::Clear();
     }
 
+    World world;  // its own clock and event log
     TempFolder folder;
     LogCapture log;
     Attribution attribution;
@@ -439,11 +429,6 @@ protected:
     void SetUp() override {
         Files::SetDataFolder(folder.path());
         Clock::Override(Clock::Make(2026, 5, 6, 7, 8, 9));
-        EventLog::Clear();
-    }
-    void TearDown() override {
-        Clock::ClearOverride();
-        EventLog::Clear();
     }
     static bool SignIn(GameServices& services) {
         bool kept = false;
@@ -456,6 +441,7 @@ protected:
         return scores;
     }
 
+    World world;  // its own clock and event log
     TempFolder folder;
     LogCapture log;
 };

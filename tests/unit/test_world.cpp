@@ -28,7 +28,6 @@ class WorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
         calls.clear();
-        Time::Reset();
     }
     World world;
 };
