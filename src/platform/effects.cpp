@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/component_registry.h"
+#include "platform/draw_registry.h"
 #include "platform/json_values.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -121,7 +122,10 @@ void ParticleSystem::Load(const nlohmann::json& values) {
     ReadField(values, "maxParticles", maxParticles);
 }
 
-void ParticleSystem::Awake() { Join<EffectsSystem>(this); }
+void ParticleSystem::Awake() {
+    Join<EffectsSystem>(this);
+    DrawRegistry::Join(*this);
+}
 
 void ParticleSystem::OnEnable() {
     if (playOnAwake) Play();
@@ -130,7 +134,10 @@ void ParticleSystem::OnEnable() {
 // A hidden effect is over: it does not resume where it was when shown again.
 void ParticleSystem::OnDisable() { Stop(true); }
 
-void ParticleSystem::OnDestroy() { Leave<EffectsSystem>(this); }
+void ParticleSystem::OnDestroy() {
+    Leave<EffectsSystem>(this);
+    DrawRegistry::Leave(*this);
+}
 
 void ParticleSystem::Play() {
     if (playback_.emitting) return;
@@ -195,6 +202,9 @@ void CanvasGroup::Load(const nlohmann::json& values) {
     ReadField(values, "blocksRaycasts", blocksRaycasts);
     ReadField(values, "ignoreParentGroups", ignoreParentGroups);
 }
+
+void CanvasGroup::Awake() { DrawRegistry::Join(*this); }
+void CanvasGroup::OnDestroy() { DrawRegistry::Leave(*this); }
 
 namespace {
 

@@ -106,6 +106,8 @@ class CanvasGroup : public Behaviour<CanvasGroup> {
 public:
     static constexpr const char* kTypeName = "CanvasGroup";
     void Load(const nlohmann::json& values) override;
+    void Awake() override;
+    void OnDestroy() override;
 
     float alpha = 1;
     bool interactable = true;

@@ -1,6 +1,7 @@
 #include "platform/render_components.h"
 
 #include "platform/component_registry.h"
+#include "platform/draw_registry.h"
 #include "platform/resources.h"
 #include "platform/ui_json.h"
 
@@ -17,6 +18,9 @@ void MeshRenderer::Load(const nlohmann::json& values) {
     ReadEnumField(values, "shape", shape, {{"Quad", Shape::Quad}, {"Rounded", Shape::Rounded}});
 }
 
+void MeshRenderer::Awake() { DrawRegistry::Join(*this); }
+void MeshRenderer::OnDestroy() { DrawRegistry::Leave(*this); }
+
 void SpriteRenderer::Load(const nlohmann::json& values) {
     Component::Load(values);
     if (auto it = values.find("sprite"); it != values.end()) {
@@ -29,6 +33,9 @@ void SpriteRenderer::Load(const nlohmann::json& values) {
     ReadField(values, "flipX", flipX);
     ReadField(values, "flipY", flipY);
 }
+
+void SpriteRenderer::Awake() { DrawRegistry::Join(*this); }
+void SpriteRenderer::OnDestroy() { DrawRegistry::Leave(*this); }
 
 void RegisterRenderComponents() {
     ComponentRegistry::Register<MeshRenderer>();

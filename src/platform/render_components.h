@@ -27,6 +27,8 @@ public:
     MeshRenderer(const MeshRenderer& other)
         : Behaviour(other), material(other.material), size(other.size), shape(other.shape) {}
     void Load(const nlohmann::json& values) override;
+    void Awake() override;
+    void OnDestroy() override;
 
     // Materials are shared resources: material and sharedMaterial are the same pointer under two names,
     // and changing the material's colour changes every renderer that uses it.
@@ -40,6 +42,8 @@ class SpriteRenderer : public Behaviour<SpriteRenderer> {
 public:
     static constexpr const char* kTypeName = "SpriteRenderer";
     void Load(const nlohmann::json& values) override;
+    void Awake() override;
+    void OnDestroy() override;
 
     const Sprite* sprite = nullptr;
     Color color;

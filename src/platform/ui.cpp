@@ -72,7 +72,10 @@ void Canvas::Load(const nlohmann::json& values) {
     }
 }
 
-void Canvas::Awake() { Refresh(); }
+void Canvas::Awake() {
+    DrawRegistry::Join(*this);
+    Refresh();
+}
 
 void Canvas::OnEnable() {
     Canvases().push_back(this);
@@ -80,7 +83,10 @@ void Canvas::OnEnable() {
 }
 
 void Canvas::OnDisable() { Forget(this); }
-void Canvas::OnDestroy() { Forget(this); }
+void Canvas::OnDestroy() {
+    Forget(this);
+    DrawRegistry::Leave(*this);
+}
 
 const std::vector<Canvas*>& Canvas::all() { return Canvases(); }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw_registry.h"
 #include "platform/graphic.h"
 #include "platform/math.h"
 #include "platform/object.h"
@@ -116,6 +117,8 @@ public:
     enum class FillMethod { Horizontal, Vertical, Radial360 };
 
     void Load(const nlohmann::json& values) override;
+    void Awake() override { DrawRegistry::Join(*this); }
+    void OnDestroy() override { DrawRegistry::Leave(*this); }
     // "" clears the sprite (a plain colour rect); a missing sprite is logged and also clears it.
     void SetSprite(const std::string& path);
 
@@ -152,6 +155,8 @@ public:
     };
 
     void Load(const nlohmann::json& values) override;
+    void Awake() override { DrawRegistry::Join(*this); }
+    void OnDestroy() override { DrawRegistry::Leave(*this); }
 
     std::string text;  // UTF-8; '\n' breaks lines
     int fontSize = 14;  // canvas units
@@ -168,12 +173,16 @@ public:
 class RectMask2D : public Behaviour<RectMask2D> {
 public:
     static constexpr const char* kTypeName = "RectMask2D";
+    void Awake() override { DrawRegistry::Join(*this); }
+    void OnDestroy() override { DrawRegistry::Leave(*this); }
 };
 
 class Mask : public Behaviour<Mask> {
 public:
     static constexpr const char* kTypeName = "Mask";
     void Load(const nlohmann::json& values) override;
+    void Awake() override { DrawRegistry::Join(*this); }
+    void OnDestroy() override { DrawRegistry::Leave(*this); }
     bool showMaskGraphic = true;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/camera.h"
+#include "platform/draw_registry.h"
 #include "platform/effects.h"
 #include "platform/offscreen.h"
 #include "platform/random.h"
@@ -45,6 +46,58 @@ bool IsBackground(Color c) { return Near(c, kBgR, kBgG, kBgB, 2); }
 void WriteFile(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path) << text;
+}
+
+// The kinds an object has registered, in order: "Mesh Image Text | group".
+std::string Registered(const World& world, const GameObject& object) {
+    const DrawRegistry* registry = world.FindSystem<DrawRegistry>();
+    const DrawnObject* entry = registry ? registry->Find(object) : nullptr;
+    if (!entry) return "";
+    static const char* const kNames[] = {"Mesh", "Sprite", "Particles", "Image", "Text"};
+    std::string out;
+    for (const DrawItem& item : entry->items) out += std::string(out.empty() ? "" : " ") + kNames[static_cast<int>(item.kind)];
+    if (!entry->canvases.empty()) out += " | canvas";
+    if (!entry->groups.empty()) out += " | group";
+    if (!entry->masks.empty() || !entry->rectMasks.empty()) out += " | mask";
+    return out;
+}
+
+TEST(DrawRegistry, ComponentsJoinTheirWorldWhenTheyWakeAndLeaveWhenDestroyed) {
+    World world;
+    GameObject* object = world.CreateObject("panel");
+    object->SetActive(false);  // woken all the same: it may be shown later
+    object->AddComponent<RectTransform>();
+    auto* mesh = object->AddComponent<MeshRenderer>();
+    object->AddComponent<CanvasGroup>();
+    object->AddComponent<Image>();
+    object->AddComponent<Text>();
+    EXPECT_EQ(Registered(world, *object), "Mesh Image Text | group");
+    object->RemoveComponent(mesh);
+    EXPECT_EQ(Registered(world, *object), "Image Text | group");
+
+    // A template is drawn only through its copies, each of which joins with its own components.
+    GameObject prefab("prefab");
+    prefab.AddComponent<SpriteRenderer>();
+    prefab.AddComponent<RectMask2D>();
+    GameObject* copy = Instantiate(prefab);
+    EXPECT_EQ(Registered(world, prefab), "");
+    EXPECT_EQ(Registered(world, *copy), "Sprite | mask");
+    EXPECT_EQ(&world.FindSystem<DrawRegistry>()->Find(*copy)->items[0].As<SpriteRenderer>(),
+              copy->GetComponent<SpriteRenderer>());
+
+    // A second world keeps its own registry.
+    {
+        World other;
+        GameObject* canvas = other.CreateObject("Canvas");
+        canvas->AddComponent<Canvas>();
+        canvas->AddComponent<ParticleSystem>();
+        EXPECT_EQ(Registered(other, *canvas), "Particles | canvas");
+        EXPECT_EQ(world.FindSystem<DrawRegistry>()->objects().size(), 2u);
+    }
+
+    DestroyImmediate(object);
+    DestroyImmediate(copy);
+    EXPECT_TRUE(world.FindSystem<DrawRegistry>()->objects().empty()) << "destroyed objects leave nothing behind";
 }
 
 TEST(Letterbox, TheGameScreenIsTheLargestAllowedShapeThatFits) {
