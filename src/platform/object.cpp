@@ -327,10 +327,8 @@ GameObject* Transform::AdoptChild(std::unique_ptr<GameObject> child) {
     return raw;
 }
 
-namespace {
-
-std::unique_ptr<GameObject> CloneTree(const GameObject& original, bool root) {
-    auto copy = std::make_unique<GameObject>(root ? original.name() + "(Clone)" : original.name());
+std::unique_ptr<GameObject> CopyTree(const GameObject& original) {
+    auto copy = std::make_unique<GameObject>(original.name());
     copy->SetTag(original.tag());
     copy->SetLayer(original.layer());
     copy->SetActive(original.activeSelf());
@@ -340,11 +338,9 @@ std::unique_ptr<GameObject> CloneTree(const GameObject& original, bool root) {
     to.SetLocalRotation(from.localRotation());
     to.SetLocalScale(from.localScale());
     for (auto& component : original.components()) copy->AddComponent(component->Clone());
-    for (auto& child : from.children()) copy->transform().AdoptChild(CloneTree(*child, false));
+    for (auto& child : from.children()) to.AdoptChild(CopyTree(*child));
     return copy;
 }
-
-}  // namespace
 
 GameObject* Instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
     World* world = parent ? parent->gameObject().world() : World::Current();
@@ -352,7 +348,8 @@ GameObject* Instantiate(const GameObject& original, Transform* parent, bool worl
         Log::Error("Instantiate('" + original.name() + "') with no world");
         return nullptr;
     }
-    auto copy = CloneTree(original, true);
+    auto copy = CopyTree(original);
+    copy->SetName(original.name() + "(Clone)");
     if (worldPositionStays) {
         // The template's values are world values: keep them under the new parent.
         GameObject* raw = world->Adopt(std::move(copy), nullptr);

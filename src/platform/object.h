@@ -287,7 +287,12 @@ inline GameObject* ChildAt(const GameObject* object, int index) {
     return object->transform().children()[static_cast<std::size_t>(index)].get();
 }
 
-// Deep copy of a template (or of a live object) under parent; the copy is named name + "(Clone)".
+// A deep copy of a template (or of a live object) as a free tree, outside any world: every object keeps
+// its name, tag, layer, active flag and local position, rotation and scale, every component is copied
+// with its values (a RectTransform among them), and the children come in their order.
+std::unique_ptr<GameObject> CopyTree(const GameObject& original);
+// A CopyTree put under parent in parent's world (or the current world's roots); the copy's root is named
+// name + "(Clone)", the objects below it keep their names.
 GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false);
 GameObject* Instantiate(const GameObject& original, Vector3 position, Transform* parent);
 // At the end of the frame.

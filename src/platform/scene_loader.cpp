@@ -1,9 +1,10 @@
 #include "platform/scene_loader.h"
 
-#include <fstream>
-#include <sstream>
+#include <map>
+#include <mutex>
 
 #include "platform/component_registry.h"
+#include "platform/files.h"
 #include "platform/json_values.h"
 #include "platform/log.h"
 #include "platform/rect_transform.h"
@@ -12,8 +13,6 @@
 
 namespace engine {
 namespace {
-
-std::unique_ptr<GameObject> CopyOfTemplate(const GameObject& original);
 
 void ApplyNode(GameObject& object, const nlohmann::json& node, const std::string& source) {
     if (auto it = node.find("name"); it != node.end() && it->is_string()) object.SetName(it->get<std::string>());
@@ -67,20 +66,39 @@ void ApplyNode(GameObject& object, const nlohmann::json& node, const std::string
     }
 }
 
-std::unique_ptr<GameObject> CopyOfTemplate(const GameObject& original) {
-    auto copy = std::make_unique<GameObject>(original.name());
-    copy->SetTag(original.tag());
-    copy->SetLayer(original.layer());
-    copy->SetActive(original.activeSelf());
-    copy->transform().SetLocalPosition(original.transform().localPosition());
-    copy->transform().SetLocalRotation(original.transform().localRotation());
-    copy->transform().SetLocalScale(original.transform().localScale());
-    for (auto& component : original.components()) copy->AddComponent(component->Clone());
-    for (auto& child : original.transform().children()) copy->transform().AdoptChild(CopyOfTemplate(*child));
-    return copy;
+struct ParsedFile {
+    std::string text;
+    nlohmann::json document;  // discarded when the text is not JSON
+};
+
+struct ParsedFiles {
+    std::mutex mutex;
+    std::map<std::string, std::unique_ptr<ParsedFile>> byPath;
+};
+
+// Process-wide on purpose: every world of a test run builds the same scene and templates.
+ParsedFiles& Parsed() {
+    static ParsedFiles parsed;
+    return parsed;
 }
 
 }  // namespace
+
+JsonFile ReadJsonFile(const std::string& file) {
+    Files::ReadResult read = Files::Read(file);
+    if (read.status != Files::ReadResult::Status::Read) return {};
+    ParsedFiles& parsed = Parsed();
+    const std::lock_guard lock(parsed.mutex);
+    std::unique_ptr<ParsedFile>& kept = parsed.byPath[file];
+    if (!kept || kept->text != read.text) {
+        auto fresh = std::make_unique<ParsedFile>();
+        fresh->document = nlohmann::json::parse(read.text, nullptr, false);
+        fresh->text = std::move(read.text);
+        kept = std::move(fresh);
+    }
+    if (kept->document.is_discarded()) return {.status = JsonFile::Status::NotJson};
+    return {.status = JsonFile::Status::Parsed, .document = &kept->document};
+}
 
 std::unique_ptr<GameObject> BuildObjectTree(const nlohmann::json& node, const std::string& source) {
     if (!node.is_object()) {
@@ -94,7 +112,7 @@ std::unique_ptr<GameObject> BuildObjectTree(const nlohmann::json& node, const st
             Log::Error(source + ": template '" + it->get<std::string>() + "' is missing");
             return nullptr;
         }
-        object = CopyOfTemplate(*original);
+        object = CopyTree(*original);
     } else {
         object = std::make_unique<GameObject>("GameObject");
     }
@@ -103,21 +121,21 @@ std::unique_ptr<GameObject> BuildObjectTree(const nlohmann::json& node, const st
 }
 
 bool LoadScene(World& world, const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const JsonFile read = ReadJsonFile(file);
+    if (read.status == JsonFile::Status::Unread) {
         Log::Error("scene file missing: " + file);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto data = nlohmann::json::parse(text.str(), nullptr, false);
-    if (data.is_discarded() || !data.is_object() || !data.contains("objects") || !data["objects"].is_array()) {
+    const nlohmann::json* objects = nullptr;
+    if (const nlohmann::json* data = read.document; data && data->is_object())
+        if (auto it = data->find("objects"); it != data->end() && it->is_array()) objects = &*it;
+    if (!objects) {
         Log::Error("scene file is not a scene: " + file);
         return false;
     }
     // Build every tree first, then let them enter the world, so references by path resolve at Awake.
     std::vector<std::unique_ptr<GameObject>> trees;
-    for (auto& node : data["objects"])
+    for (const auto& node : *objects)
         if (auto tree = BuildObjectTree(node, file)) trees.push_back(std::move(tree));
     world.AdoptAll(std::move(trees));
     return true;
