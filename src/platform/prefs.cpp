@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cstring>
 #include <limits>
 
 #include "platform/files.h"
@@ -126,6 +127,22 @@ void ReadUnchanged(const std::filesystem::path& path, PrefMap& values) {
     if (resultCode == SQLITE_OK) ReadRows(raw, values, skipped);
 }
 
+// Equal when a write would store nothing new: same type and, for floats, the same bits, so that -0
+// replaces 0 and a NaN written again is seen as unchanged.
+bool SameValue(const PrefValue& stored, const PrefValue& value) {
+    if (stored.index() != value.index()) return false;
+    if (const auto* f = std::get_if<float>(&value)) return std::memcmp(f, &std::get<float>(stored), sizeof *f) == 0;
+    return stored == value;
+}
+
+// Runs a statement prepared once to its end: SQLITE_OK, or the error.
+int StepToEnd(sqlite3_stmt* statement) {
+    int resultCode = sqlite3_step(statement);
+    if (resultCode == SQLITE_DONE || resultCode == SQLITE_ROW) resultCode = SQLITE_OK;
+    sqlite3_reset(statement);
+    return resultCode;
+}
+
 void BindValue(sqlite3_stmt* statement, const PrefValue& value) {
     sqlite3_bind_null(statement, 3);
     sqlite3_bind_null(statement, 4);
@@ -195,10 +212,15 @@ void MemoryPrefs::Set(std::string_view key, PrefValue value) {
 
 // ---- SqlitePrefs ----
 
+// The statements of a commit are prepared once at open, not at every frame.
 struct SqlitePrefs::Database {
     Connection connection;
+    Statement begin;
+    Statement commit;
+    Statement rollback;
     Statement upsert;
     Statement remove;
+    Statement removeAll;
 };
 
 SqlitePrefs::SqlitePrefs(std::filesystem::path path) : path_(std::move(path)) {
@@ -259,6 +281,11 @@ SqlitePrefs::OpenResult SqlitePrefs::Open(std::string& reason) {
     // Another copy of the program may hold the file for a moment; waiting beats failing the frame.
     sqlite3_busy_timeout(raw, 2000);
 
+    // A new file holds nothing to lose yet, so its switch to WAL need not wait on the disk; the first
+    // commit after it, in WAL with the setting below, makes the file and its WAL last.
+    std::string pages;
+    if ((resultCode = Run(raw, "PRAGMA page_count", &pages)) != SQLITE_OK) return fail();
+    if (pages == "0" && (resultCode = Run(raw, "PRAGMA synchronous=OFF")) != SQLITE_OK) return fail();
     std::string journalMode;
     if ((resultCode = Run(raw, "PRAGMA journal_mode=WAL", &journalMode)) != SQLITE_OK) return fail();
     if (journalMode != "wal") Log::Warning("Preferences: " + name + " runs without WAL (" + journalMode + ")");
@@ -286,13 +313,32 @@ SqlitePrefs::OpenResult SqlitePrefs::Open(std::string& reason) {
         return OpenResult::Damaged;
     }
 
+    const std::pair<Statement*, const char*> statements[] = {
+        {&database->begin, "BEGIN IMMEDIATE"},
+        {&database->commit, "COMMIT"},
+        {&database->rollback, "ROLLBACK"},
+        {&database->remove, "DELETE FROM prefs WHERE key = ?1"},
+        {&database->removeAll, "DELETE FROM prefs"},
+    };
+    for (const auto& [statement, sql] : statements) {
+        *statement = Prepare(raw, sql, resultCode);
+        if (resultCode != SQLITE_OK) return fail();
+    }
+    // Updating the row where it is leaves its rowid, and so the key's index entry, alone: a frame's
+    // commit then touches the table's pages only. A table from elsewhere without a unique key cannot
+    // take that form and is replaced row by row instead.
     database->upsert = Prepare(raw,
-                               "INSERT OR REPLACE INTO prefs (key, type, ivalue, fvalue, svalue) "
-                               "VALUES (?1, ?2, ?3, ?4, ?5)",
+                               "INSERT INTO prefs (key, type, ivalue, fvalue, svalue) VALUES (?1, ?2, ?3, ?4, ?5) "
+                               "ON CONFLICT (key) DO UPDATE SET type = excluded.type, ivalue = excluded.ivalue, "
+                               "fvalue = excluded.fvalue, svalue = excluded.svalue",
                                resultCode);
-    if (resultCode != SQLITE_OK) return fail();
-    database->remove = Prepare(raw, "DELETE FROM prefs WHERE key = ?1", resultCode);
-    if (resultCode != SQLITE_OK) return fail();
+    if (resultCode != SQLITE_OK) {
+        database->upsert = Prepare(raw,
+                                   "INSERT OR REPLACE INTO prefs (key, type, ivalue, fvalue, svalue) "
+                                   "VALUES (?1, ?2, ?3, ?4, ?5)",
+                                   resultCode);
+        if (resultCode != SQLITE_OK) return fail();
+    }
 
     // A file can read well and still refuse every write: a read-only file, a header that allows reading
     // only, a shared-memory file that cannot be mapped for writing. A write that is rolled back shows it
@@ -314,7 +360,16 @@ SqlitePrefs::OpenResult SqlitePrefs::Open(std::string& reason) {
 }
 
 void SqlitePrefs::Set(std::string_view key, PrefValue value) {
-    pending_.insert_or_assign(std::string(key), value);
+    // The game saves its whole snapshot at every change, most of it as it was: a value written
+    // unchanged gives the frame nothing to commit. A key deleted this frame is not in the values, so
+    // setting it again always counts.
+    if (const PrefValue* stored = Find(key); stored != nullptr && SameValue(*stored, value)) return;
+    const auto pending = pending_.find(key);
+    if (pending != pending_.end()) {
+        pending->second = value;
+    } else {
+        pending_.emplace(std::string(key), value);
+    }
     MemoryPrefs::Set(key, std::move(value));
 }
 
@@ -337,8 +392,8 @@ void SqlitePrefs::Commit() {
         return;
     }
     sqlite3* db = database_->connection.get();
-    int resultCode = Run(db, "BEGIN IMMEDIATE");
-    if (resultCode == SQLITE_OK && pendingDeleteAll_) resultCode = Run(db, "DELETE FROM prefs");
+    int resultCode = StepToEnd(database_->begin.get());
+    if (resultCode == SQLITE_OK && pendingDeleteAll_) resultCode = StepToEnd(database_->removeAll.get());
     for (auto it = pending_.begin(); resultCode == SQLITE_OK && it != pending_.end(); ++it) {
         sqlite3_stmt* statement = it->second ? database_->upsert.get() : database_->remove.get();
         sqlite3_reset(statement);
@@ -349,10 +404,10 @@ void SqlitePrefs::Commit() {
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
     }
-    if (resultCode == SQLITE_OK) resultCode = Run(db, "COMMIT");
+    if (resultCode == SQLITE_OK) resultCode = StepToEnd(database_->commit.get());
     if (resultCode != SQLITE_OK) {
         const std::string reason = sqlite3_errmsg(db);
-        if (sqlite3_get_autocommit(db) == 0) Run(db, "ROLLBACK");
+        if (sqlite3_get_autocommit(db) == 0) StepToEnd(database_->rollback.get());
         // The writes stay pending and go with the next commit.
         if (!commitFailureReported_) {
             Log::Error("Preferences: cannot save to " + path_.string() + " (" + reason + "); will retry");
