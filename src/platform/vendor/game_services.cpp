@@ -56,6 +56,26 @@ private:
 
 enum class OpenResult { Opened, Damaged, Unavailable };
 
+OpenResult Failure(int result) {
+    return (result & 0xff) == SQLITE_NOTADB || (result & 0xff) == SQLITE_CORRUPT ? OpenResult::Damaged
+                                                                                  : OpenResult::Unavailable;
+}
+
+int FirstColumn(void* into, int columns, char** values, char** /*names*/) {
+    if (columns > 0 && values[0] != nullptr) *static_cast<std::string*>(into) = values[0];
+    return 0;
+}
+
+// Runs SQL that takes no values. On failure the reason goes to *error and a transaction left open is
+// rolled back.
+int Execute(sqlite3* handle, const char* sql, std::string* error = nullptr) {
+    const int result = sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK) return result;
+    if (error != nullptr) *error = sqlite3_errmsg(handle);
+    if (sqlite3_get_autocommit(handle) == 0) sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    return result;
+}
+
 OpenResult TryOpen(const std::filesystem::path& path, sqlite3** handle, std::string& error) {
     *handle = nullptr;
     if (sqlite3_open_v2(path.c_str(), handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
@@ -65,13 +85,35 @@ OpenResult TryOpen(const std::filesystem::path& path, sqlite3** handle, std::str
         return OpenResult::Unavailable;
     }
     sqlite3_busy_timeout(*handle, 1000);
-    const int result = sqlite3_exec(*handle, kSchema, nullptr, nullptr, nullptr);
-    if (result == SQLITE_OK) return OpenResult::Opened;
-    error = sqlite3_errmsg(*handle);
-    sqlite3_close_v2(*handle);
-    *handle = nullptr;
-    return (result & 0xff) == SQLITE_NOTADB || (result & 0xff) == SQLITE_CORRUPT ? OpenResult::Damaged
-                                                                                  : OpenResult::Unavailable;
+    const auto fail = [&](int result) {
+        sqlite3_close_v2(*handle);
+        *handle = nullptr;
+        return Failure(result);
+    };
+    // With WAL, NORMAL: a report is in the WAL file when it returns, so a killed program keeps it, and
+    // no report waits on the disk; a power cut can lose the last reports but never tears one. A file
+    // that cannot change its mode (a folder that takes no writes) goes on as it is, synced fully.
+    // A new file holds nothing to lose yet, so its switch to WAL need not wait on the disk; the set-up's
+    // commit after it makes the file and its WAL last.
+    std::string pages;
+    int result = sqlite3_exec(*handle, "PRAGMA page_count", FirstColumn, &pages, nullptr);
+    if (result == SQLITE_OK && pages == "0") result = Execute(*handle, "PRAGMA synchronous=OFF");
+    if (result != SQLITE_OK && Failure(result) == OpenResult::Damaged) {
+        error = sqlite3_errmsg(*handle);
+        return fail(result);
+    }
+    std::string journalMode;
+    result = sqlite3_exec(*handle, "PRAGMA journal_mode=WAL", FirstColumn, &journalMode, nullptr);
+    if (result != SQLITE_OK && Failure(result) == OpenResult::Damaged) {
+        error = sqlite3_errmsg(*handle);
+        return fail(result);
+    }
+    if (journalMode == "wal" && (result = Execute(*handle, "PRAGMA synchronous=NORMAL", &error)) != SQLITE_OK)
+        return fail(result);
+    // One transaction: a new file is set up with one commit instead of one per table.
+    result = Execute(*handle, (std::string("BEGIN;") + kSchema + "COMMIT;").c_str(), &error);
+    if (result != SQLITE_OK) return fail(result);
+    return OpenResult::Opened;
 }
 
 // Keeps a damaged file for whoever wants to look at it instead of writing over it.
@@ -155,16 +197,29 @@ void GameServices::ReportScore(const std::string& leaderboardId, std::int64_t sc
     }
     Database* database = Open();
     if (database == nullptr) return finish(false);
-    Statement insert(database->handle, "INSERT INTO leaderboard(id, score, time) VALUES(?1, ?2, ?3)");
-    if (insert.Bind(1, leaderboardId).Bind(2, score).Bind(3, Clock::ToIso(Clock::Now())).Step() != SQLITE_DONE) {
-        Log::Error("GameServices: cannot keep score for '" + leaderboardId + "': " + insert.Error());
+    // The new score and the trim of the board go in one commit.
+    std::string error;
+    if (Execute(database->handle, "BEGIN IMMEDIATE", &error) != SQLITE_OK) {
+        Log::Error("GameServices: cannot keep score for '" + leaderboardId + "': " + error);
         return finish(false);
     }
-    Statement prune(database->handle,
-                    "DELETE FROM leaderboard WHERE id = ?1 AND rowid NOT IN "
-                    "(SELECT rowid FROM leaderboard WHERE id = ?1 ORDER BY score DESC, rowid ASC LIMIT ?2)");
-    if (prune.Bind(1, leaderboardId).Bind(2, std::int64_t{kKeptScoresPerBoard}).Step() != SQLITE_DONE)
-        Log::Warning("GameServices: cannot trim leaderboard '" + leaderboardId + "': " + prune.Error());
+    {
+        Statement insert(database->handle, "INSERT INTO leaderboard(id, score, time) VALUES(?1, ?2, ?3)");
+        if (insert.Bind(1, leaderboardId).Bind(2, score).Bind(3, Clock::ToIso(Clock::Now())).Step() != SQLITE_DONE) {
+            Log::Error("GameServices: cannot keep score for '" + leaderboardId + "': " + insert.Error());
+            Execute(database->handle, "ROLLBACK");
+            return finish(false);
+        }
+        Statement prune(database->handle,
+                        "DELETE FROM leaderboard WHERE id = ?1 AND rowid NOT IN "
+                        "(SELECT rowid FROM leaderboard WHERE id = ?1 ORDER BY score DESC, rowid ASC LIMIT ?2)");
+        if (prune.Bind(1, leaderboardId).Bind(2, std::int64_t{kKeptScoresPerBoard}).Step() != SQLITE_DONE)
+            Log::Warning("GameServices: cannot trim leaderboard '" + leaderboardId + "': " + prune.Error());
+    }
+    if (Execute(database->handle, "COMMIT", &error) != SQLITE_OK) {
+        Log::Error("GameServices: cannot keep score for '" + leaderboardId + "': " + error);
+        return finish(false);
+    }
     EventLog::Push({{"leaderboard", leaderboardId}, {"score", score}});
     if (screen_.visible && screen_.leaderboardId == leaderboardId) screen_.rows = TopScores(leaderboardId, kScreenRows);
     finish(true);
