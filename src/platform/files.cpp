@@ -169,7 +169,7 @@ std::optional<std::string> Files::ReadText(const fs::path& path) {
     return std::move(result.text);
 }
 
-bool Files::WriteAtomic(const fs::path& path, std::string_view bytes) {
+bool Files::WriteAtomic(const fs::path& path, std::string_view bytes, AfterPowerCut afterPowerCut) {
     std::string temporary = path.string() + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -191,7 +191,9 @@ bool Files::WriteAtomic(const fs::path& path, std::string_view bytes) {
         ::unlink(temporary.c_str());
         return false;
     }
-    SyncFolder(path.parent_path());
+    // The temporary's bytes are on disk before its name changes, so without this flush a power cut
+    // can only undo the rename, never tear the file.
+    if (afterPowerCut == AfterPowerCut::KeepsNewFile) SyncFolder(path.parent_path());
     return true;
 }
 

@@ -29,10 +29,16 @@ public:
     static ReadResult Read(const std::filesystem::path& path);
     // The whole file, or nullopt when it cannot be read (logged unless it simply does not exist).
     static std::optional<std::string> ReadText(const std::filesystem::path& path);
+    // What a power cut just after WriteAtomic may leave. Either way the file is whole, old or new.
+    enum class AfterPowerCut {
+        KeepsNewFile,   // the folder is flushed after the rename too: for what must not go back
+        OldOrNewFile,   // one flush fewer: for files rebuilt anyway, or whose older copy is as good
+    };
     // Replaces the file so that readers see the old bytes or the new ones, never a mix: a temporary
     // file (path + ".tmp-" and six letters or digits) in the same folder is written, flushed to disk and
     // renamed over the target. Logs failures.
-    static bool WriteAtomic(const std::filesystem::path& path, std::string_view bytes);
+    static bool WriteAtomic(const std::filesystem::path& path, std::string_view bytes,
+                            AfterPowerCut afterPowerCut = AfterPowerCut::KeepsNewFile);
     // Removes the temporary files of WriteAtomic that a killed or crashed writer left in the folder (the
     // data folder when none is given). Nothing else is touched: only regular files named as those
     // temporaries are, and only when no living writer holds them. Returns how many were removed.

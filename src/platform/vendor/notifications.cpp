@@ -72,6 +72,7 @@ void LocalNotifications::Load(const std::filesystem::path& file) {
     channels_.clear();
     scheduled_.clear();
     keepFile_ = true;
+    onDisk_.reset();
     const Files::ReadResult read = Files::Read(file);
     if (read.status == Files::ReadResult::Status::Missing) return;
     if (read.status == Files::ReadResult::Status::Unreadable) {
@@ -96,6 +97,7 @@ void LocalNotifications::Load(const std::filesystem::path& file) {
         }
         return;
     }
+    onDisk_ = read.text;
     // Entries that cannot be read are skipped one by one, so a single bad entry costs only itself.
     int skipped = 0;
     for (const auto& entry : data.value("channels", nlohmann::json::array())) {
@@ -124,6 +126,12 @@ void LocalNotifications::Load(const std::filesystem::path& file) {
 }
 
 void LocalNotifications::Save() {
+    if (openBatches_ > 0) {
+        unsaved_ = true;
+        return;
+    }
+    unsaved_ = false;
+    if (!keepFile_) return;
     ordered_json data;
     data["channels"] = ordered_json::array();
     for (const NotificationChannel& channel : channels_)
@@ -139,7 +147,15 @@ void LocalNotifications::Save() {
                                      {"text", reminder.text},
                                      {"fireAt", Clock::ToIso(reminder.fireAt)},
                                      {"repeatDaily", reminder.repeatDaily}});
-    if (keepFile_) Files::WriteAtomic(File(), Dump(data));
+    std::string text = Dump(data);
+    if (text == onDisk_) return;
+    // Reminders are set up again at every start, so a power cut that brings back the previous list
+    // costs nothing: the folder need not be flushed after the rename.
+    if (Files::WriteAtomic(File(), text, Files::AfterPowerCut::OldOrNewFile)) onDisk_ = std::move(text);
+}
+
+void LocalNotifications::CloseBatch() {
+    if (--openBatches_ == 0 && unsaved_) Save();
 }
 
 void LocalNotifications::RegisterChannel(const std::string& id, const std::string& name,
@@ -217,6 +233,7 @@ std::vector<ScheduledNotification> LocalNotifications::ScheduledList() {
 
 void LocalNotifications::Reload() {
     loaded_ = false;
+    unsaved_ = false;
     channels_.clear();
     scheduled_.clear();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Our own local notifications: channels and scheduled reminders kept in "notifications.json" in the data
-// folder (replaced atomically on every change) and listed in the log as they are scheduled and cancelled.
+// folder (replaced atomically when a change, or a batch of them, alters what it holds) and listed in the log as they are scheduled and cancelled.
 // This machine shows nothing at the fire time; the list is what a device would show. Main thread only.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,27 @@ public:
     // By fire time, then id.
     std::vector<ScheduledNotification> ScheduledList();
 
-    // Forgets what is in memory; the next use reads the file again (tests check what was kept).
+    // Forgets what is in memory, changes of an open batch included; the next use reads the file again
+    // (tests check what was kept).
     void Reload();
 
+    // Changes made while a batch is open are written together when the outermost batch closes, so a
+    // set-up that cancels, registers and schedules several reminders replaces the file once.
+    class [[nodiscard]] Batch {
+    public:
+        explicit Batch(LocalNotifications& notifications) : notifications_(notifications) {
+            ++notifications_.openBatches_;
+        }
+        ~Batch() { notifications_.CloseBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        LocalNotifications& notifications_;
+    };
+
 private:
+    void CloseBatch();
     void EnsureLoaded();
     void Load(const std::filesystem::path& file);
     void Save();
@@ -70,6 +88,11 @@ private:
     bool loaded_ = false;
     // False when the file on disk must stay as it is (it could not be read, or not be moved aside).
     bool keepFile_ = true;
+    // The bytes the file holds as far as this run knows (read or last written); the same bytes are
+    // not written again.
+    std::optional<std::string> onDisk_;
+    int openBatches_ = 0;
+    bool unsaved_ = false;
     std::vector<NotificationChannel> channels_;
     std::vector<ScheduledNotification> scheduled_;
 };

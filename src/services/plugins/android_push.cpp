@@ -62,6 +62,8 @@ std::optional<TimeOfDay> ParseTimeOfDay(std::string_view text) {
 
 void AndroidPush::OnInit() {
     engine::LocalNotifications& notifications = engine::LocalNotifications::Instance();
+    // The whole set-up replaces the kept list once, and not at all when it comes out the same.
+    const engine::LocalNotifications::Batch batch(notifications);
     notifications.CancelAll();
     nextReminderId_ = 1;
     notifications.RegisterChannel(kChannelId, kChannelName, kChannelDescription, engine::NotificationImportance::High);
