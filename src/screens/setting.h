@@ -1,0 +1,206 @@
+#pragma once
+// The screen controller: owns every panel and the two shades behind them, and holds the handlers of the
+// menu, its switches, the start screen, feedback, rating, leaderboard and the board clear used when a
+// mode is left. One class, implemented in one file per concern: setting.cpp (creation, first activation,
+// the shades and the panel mechanism), setting_panels.cpp (menu, switches, start screen, home, tutorial
+// skip, rate, leaderboard, mail, board clear, return panel), setting_ads.cpp (the ad moments and the
+// bomb tip).
+//
+// Panels of the mechanism open through UI(panel, kind): the panel scales in over the dark shade and board
+// input is off until it has closed again. Only one such panel is opening or open at a time (allswitch);
+// closing the shade closes the panel that objclose names.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "framework/scene/component_ex.h"
+#include "platform/object.h"
+#include "platform/sequence.h"
+
+namespace engine {
+class Image;
+}
+
+// Which panel the next closing of the shade closes; stored as an integer.
+enum class ObjClose {
+    None = 0,
+    Menu = 1,
+    PuzzlePage = 2,
+    PuzzleChallenge = 3,
+    ChallengeTarget = 4,
+    ReturnFalse = 5,
+    ReturnTrue = 6,
+    Complete = 7,
+    Prop = 9,
+    Mail = 10,
+    BoomTip = 11,
+    CalendarTarget = 12,
+};
+
+class Setting : public nuvel::BehaviourEx<Setting> {
+public:
+    static constexpr const char* kTypeName = "Setting";
+    static inline Setting* Instance = nullptr;
+
+    // Knob places of the menu's switches (local x) and the time a knob takes to get there.
+    static constexpr float kKnobOn = 38.6f;
+    static constexpr float kKnobOff = -38.6f;
+    static constexpr float kKnobTime = 0.1f;
+    static constexpr const char* kSwitchOn = "UI/Menu/on";
+    static constexpr const char* kSwitchOff = "UI/Menu/off";
+    // Opening and closing of every panel and both shades.
+    static constexpr float kPanelTime = 0.3f;
+    // How dark a shade gets: its image's alpha when open.
+    static constexpr float kShadeAlpha = 0.5f;
+
+    void Load(const nlohmann::json& values) override;
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // --- the shades ---
+    engine::GameObject* shade = nullptr;        // dark, behind the panels of the mechanism
+    engine::GameObject* normalshade = nullptr;  // lighter, behind the panels with their own sequences
+
+    // --- panels of the mechanism ---
+    engine::GameObject* menu = nullptr;
+    engine::GameObject* puzzlepage = nullptr;
+    engine::GameObject* puzzlechallenge = nullptr;
+    engine::GameObject* proppanel = nullptr;
+    engine::GameObject* mailpanel = nullptr;
+    engine::GameObject* boomtip = nullptr;
+    engine::GameObject* returnpanel = nullptr;
+    engine::GameObject* complete = nullptr;
+    engine::GameObject* challengetarget = nullptr;
+    engine::GameObject* calendartarget = nullptr;
+
+    // --- panels with their own sequences (over the lighter shade) ---
+    engine::GameObject* resurgence = nullptr;
+    engine::GameObject* trophy = nullptr;
+    engine::GameObject* settlement = nullptr;
+    engine::GameObject* fail = nullptr;
+    engine::GameObject* award = nullptr;
+    engine::GameObject* getitemsBG = nullptr;
+    engine::GameObject* loadAD = nullptr;
+    engine::GameObject* challengeRull = nullptr;
+
+    // --- the menu ---
+    engine::GameObject* startpanel = nullptr;   // the menu's content on the start screen
+    engine::GameObject* normalpanel = nullptr;  // its content during a game
+    engine::GameObject* musicswitch = nullptr;  // the switches' knobs
+    engine::GameObject* soundswitch = nullptr;
+    engine::GameObject* shakeswitch = nullptr;
+    engine::Image* musicstate = nullptr;  // the switches' state images
+    engine::Image* soundstate = nullptr;
+    engine::Image* shakestate = nullptr;
+
+    // --- the panel mechanism's state ---
+    bool click = false;        // the shade is opening or open
+    bool shadeswitch = false;  // the shade has finished opening and not yet finished closing
+    bool allswitch = false;    // a panel of the mechanism is open (from its opening's end to its closing's end)
+    ObjClose objclose = ObjClose::None;
+    bool topswitch = true;  // panels may open
+    bool normalshadeswitch = false;
+    bool isWait = false;  // the shade may not be closed (the puzzle page's first 2 s)
+    int now = 0;          // the challenge the puzzle page offers (0 to 2)
+
+    // --- set at construction for the game-over, challenge and reward screens ---
+    float countdowntimer = 5.9f;
+    bool isTimer = true;
+    float completeTimer = 2;
+    bool usable = true;
+
+    // --- the panel mechanism ---
+    // Opens a panel of the mechanism; nothing while one is open or the shade moves, or while topswitch
+    // is clear.
+    void UI(engine::GameObject* panel, ObjClose kind);
+    engine::Sequence UIOpen(engine::GameObject* panel, ObjClose kind);
+    engine::Sequence UIClose(engine::GameObject* panel, ObjClose kind);
+    // Opens the shade when it is closed and closes it when it is open; nothing while it moves or while
+    // isWait is set.
+    void Shade();
+    engine::Sequence ShadeOpen();
+    engine::Sequence ShadeClose();
+    // The generic close button.
+    void Close();
+    // The lighter shade: closes it when open, opens it otherwise.
+    void NormalShade();
+    void NormalShadeOpen();
+    void NormalShadeClose();
+    engine::Sequence NormalShadeOpen2();
+    engine::Sequence NormalShadeClose2();
+    // isWait for 2 s.
+    engine::Sequence WaitTime();
+    // The puzzle page's later button.
+    void Later();
+
+    // --- buttons and screens (setting_panels.cpp) ---
+    void Menu();
+    void Music();
+    void Sound();
+    void Shake();
+    void Continuebtn();
+    void NewStart();
+    void Main_Start();
+    void SkipGuidance();
+    void Like();
+    void Rank();
+    void Mail();
+    engine::Sequence MailOpen();
+    void Send();
+    void Liquidation();
+    void ReturnPanel();
+
+    // The names of the panels open now, in a fixed order: a panel counts from its opening's start to its
+    // closing's end, the time it is active. The menu's mail form counts as "mailpanel".
+    std::vector<std::string> OpenPanels() const;
+
+    // ---- ad moments (setting_ads.cpp) ----------------------------------------------------------------
+    bool repetitionAD = false;        // a wait is running; a second request is dropped
+    bool isShowRewardedVideo = true;  // the last rewarded wait found a video
+    int fullscreenAD = 0;             // the interstitial cool-down counter; 0: no cool-down
+    bool isOpen = true;               // closing the wait panel may also close the lighter shade
+    engine::GameObject* check = nullptr;  // the tick of the bomb tip's box
+    bool reboot = true;                   // closing the bomb tip resumes the bomb bar
+    bool countdownswitch = false;         // the revive count-down may run
+
+    // The wait before an interstitial moment.
+    void LoadAD(std::function<void(bool)> callback);
+    engine::Sequence LoadAD_2(std::function<void(bool)> callback);
+    // The wait before a rewarded video.
+    void LoadAD_R(std::function<void(bool)> callback);
+    engine::Sequence LoadAD_3(std::function<void(bool)> callback);
+    // Hide the wait panel (the second also runs CloseLoadAD3).
+    void CloseLoadAD();
+    void CloseLoadAD2();
+    engine::Sequence CloseLoadAD3();
+    // The interstitial cool-down.
+    engine::Sequence FullScreenAD();
+    void FullScreenADClass();
+    // The bomb tip, its box and its watch button.
+    void BoomTip();
+    void BoomTipCheck();
+    void WatchAD();
+    // ---- end of ad moments ---------------------------------------------------------------------------
+
+private:
+    void FindReferences();
+    void WireButtons();
+    engine::GameObject* FindPath(const std::string& key) const;
+    engine::Image* FindImage(const std::string& key) const;
+    // The panel a kind closes; null for None and ReturnTrue.
+    engine::GameObject* PanelOf(ObjClose kind) const;
+    // A switch's knob and state image for "off" (stored 1) or "on".
+    void ShowSwitch(engine::GameObject* knob, engine::Image* state, bool off, bool animate);
+    // Continuebtn and NewStart: the endless game, resumed or fresh.
+    void EnterEndlessGame(bool fresh);
+    // Main_Start's last step.
+    void GoHome();
+
+    std::map<std::string, std::string> paths_;    // scene value -> object path
+    std::map<std::string, std::string> buttons_;  // button object path -> handler name
+};
