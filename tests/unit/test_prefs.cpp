@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cmath>
@@ -199,6 +200,116 @@ TEST(SqlitePrefs, ManyKeysSurviveReopenAndOnlyTheLatestValueIsKept) {
         }
     }
     EXPECT_TRUE(log.errors.empty());
+}
+
+// ---- Frames that write what is already stored ----
+
+// Another program's connection to the file: it sees commits (its data version moves when another
+// connection commits) and can hold the file's write lock.
+class OtherConnection {
+public:
+    explicit OtherConnection(const std::filesystem::path& path) {
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        last_ = Version();
+    }
+    ~OtherConnection() { sqlite3_close_v2(db_); }
+    OtherConnection(const OtherConnection&) = delete;
+    OtherConnection& operator=(const OtherConnection&) = delete;
+
+    // True when something was committed since the last call.
+    bool Committed() {
+        const std::int64_t now = Version();
+        const bool moved = now != last_;
+        last_ = now;
+        return moved;
+    }
+    bool HoldWriteLock() { return sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; }
+    void ReleaseWriteLock() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+private:
+    std::int64_t Version() {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &statement, nullptr);
+        const std::int64_t version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return version;
+    }
+
+    sqlite3* db_ = nullptr;
+    std::int64_t last_ = -1;
+};
+
+// The game writes its whole snapshot at every change, most of it as it was: such a frame must not
+// touch the file at all (it saves even while another program holds the file's write lock), and every
+// real change must still reach the file.
+TEST(SqlitePrefs, AFrameThatWritesOnlyWhatIsStoredLeavesTheFileAloneAndEveryChangeIsKept) {
+    struct Case {
+        const char* name;
+        std::vector<Step> frame;
+        std::optional<bool> touchesFile;  // nullopt: either way, as long as the values come back right
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto setInt = [](std::string key, std::int32_t v) { return Step([=](PrefsBackend& p) { p.SetInt(key, v); }); };
+    const auto setFloat = [](std::string key, float v) { return Step([=](PrefsBackend& p) { p.SetFloat(key, v); }); };
+    const auto setString = [](std::string key, std::string v) {
+        return Step([=](PrefsBackend& p) { p.SetString(key, v); });
+    };
+    const Step deleteInt = [](PrefsBackend& p) { p.DeleteKey("int"); };
+    const Step deleteAll = [](PrefsBackend& p) { p.DeleteAll(); };
+    const std::vector<Case> cases = {
+        {"nothing written", {}, false},
+        {"the same int, float, string and not-a-number",
+         {setInt("int", 5), setFloat("float", 0.5f), setString("string", "row"), setFloat("nan", nan)}, false},
+        {"one changed among unchanged", {setInt("int", 5), setString("string", "col")}, true},
+        {"the same number as another type", {setFloat("int", 5.0f)}, true},
+        {"everything deleted and one set back", {deleteAll, setInt("int", 5)}, true},
+        {"deleted and set back", {deleteInt, setInt("int", 5)}, {}},
+        {"changed and changed back", {setInt("int", 6), setInt("int", 5)}, {}},
+    };
+    const std::vector<std::string> keys = {"int", "float", "string", "nan"};
+    LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        TempFolder folder;
+        const auto path = folder / "prefs.db";
+        std::vector<std::optional<PrefValue>> live;
+        {
+            SqlitePrefs prefs(path);
+            prefs.SetInt("int", 5);
+            prefs.SetFloat("float", 0.5f);
+            prefs.SetString("string", "row");
+            prefs.SetFloat("nan", nan);
+            prefs.Commit();
+            OtherConnection other(path);
+            for (const Step& s : c.frame) s(prefs);
+            if (c.touchesFile == false) {
+                ASSERT_TRUE(other.HoldWriteLock());
+                prefs.Commit();
+                other.ReleaseWriteLock();
+            } else {
+                prefs.Commit();
+            }
+            if (c.touchesFile == true) {
+                EXPECT_TRUE(other.Committed());
+            }
+            for (const std::string& key : keys) live.push_back(prefs.GetValue(key));
+        }
+        SqlitePrefs reopened(path);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            SCOPED_TRACE(keys[k]);
+            const std::optional<PrefValue> kept = reopened.GetValue(keys[k]);
+            ASSERT_EQ(kept.has_value(), live[k].has_value());
+            if (!kept) continue;
+            ASSERT_EQ(kept->index(), live[k]->index());
+            if (const auto* f = std::get_if<float>(&*kept)) {
+                EXPECT_TRUE(SameFloat(*f, std::get<float>(*live[k]))) << *f;
+            } else {
+                EXPECT_EQ(*kept, *live[k]);
+            }
+        }
+        EXPECT_TRUE(log.errors.empty());
+    }
 }
 
 TEST(SqlitePrefs, AFileThatIsNoDatabaseIsMovedAsideAndTheStoreStartsEmpty) {
