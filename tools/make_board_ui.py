@@ -256,6 +256,9 @@ def image(name, position, size, sprite, color="#ffffff", raycast=False):
                             "raycastTarget": raycast}]}
 
 
+MODE_PANELS = ("StartPanel", "GamePanel", "ChallengePanel")
+
+
 def panel(name, active):
     return {"name": name, "active": active, "rect": {"size": [640, 1136]}}
 
@@ -476,6 +479,12 @@ def scene_text():
     canvas = next(o for o in objects if o["name"] == "Canvas")
     children = canvas.setdefault("children", [])
     ours = canvas_children()
+    # The mode panels are the screens' holders: what the screens put inside them stays.
+    for node in ours:
+        if node["name"] in MODE_PANELS:
+            old = next((child for child in children if child.get("name") == node["name"]), None)
+            if old and old.get("children"):
+                node["children"] = old["children"]
     names = {node["name"] for node in ours}
     kept = [child for child in children if child.get("name") not in names | RETIRED_CANVAS]
     canvas["children"] = ours + kept
