@@ -737,5 +737,64 @@ TEST_F(NotificationsTest, AnUnreadableEntryCostsOnlyItself) {
     EXPECT_EQ(log.warnings.size(), 1u);
 }
 
+// The file's identity: a replacement is a new file, so an unchanged inode means nothing was written.
+ino_t FileIdentity(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The start's set-up: the day's reminders replace yesterday's.
+void SetUpReminders(LocalNotifications& notifications, const DateTime& evening) {
+    const LocalNotifications::Batch batch(notifications);
+    notifications.CancelAll();
+    notifications.RegisterChannel("daily", "Daily", "");
+    notifications.Schedule(1, "daily", "Morning", "m", Clock::Make(2026, 2, 1, 8, 0, 0));
+    notifications.Schedule(2, "daily", "Evening", "e", evening);
+}
+
+TEST_F(NotificationsTest, ABatchReplacesTheFileOnceWhenItClosesAndNotAtAllWhenNothingChanged) {
+    const auto file = folder / "notifications.json";
+    const DateTime evening = Clock::Make(2026, 2, 1, 20, 0, 0);
+    {
+        LocalNotifications notifications;
+        {
+            const LocalNotifications::Batch outer(notifications);
+            {
+                const LocalNotifications::Batch inner(notifications);
+                notifications.RegisterChannel("daily", "Daily", "");
+                notifications.Schedule(1, "daily", "Morning", "m", Clock::Make(2026, 2, 1, 8, 0, 0));
+            }
+            notifications.Schedule(2, "daily", "Evening", "e", evening);
+            EXPECT_FALSE(Files::Exists(file)) << "written before the outermost batch closed";
+            EXPECT_EQ(notifications.ScheduledList().size(), 2u) << "the changes hold in memory at once";
+        }
+        ASSERT_TRUE(Files::Exists(file));
+    }
+
+    struct Start {
+        const char* name;
+        DateTime evening;
+        bool rewrites;
+    };
+    for (const Start start : {Start{"the same reminders again", evening, false},
+                              Start{"an evening reminder at another time", Clock::Make(2026, 2, 1, 21, 0, 0), true}}) {
+        SCOPED_TRACE(start.name);
+        const ino_t before = FileIdentity(file);
+        LocalNotifications notifications;
+        SetUpReminders(notifications, start.evening);
+        EXPECT_EQ(FileIdentity(file) != before, start.rewrites);
+        notifications.Reload();
+        const auto list = notifications.ScheduledList();
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[1].fireAt, start.evening);
+    }
+    // A change outside a batch is written at once, as before.
+    LocalNotifications notifications;
+    notifications.Cancel(1);
+    notifications.Reload();
+    EXPECT_EQ(notifications.ScheduledList().size(), 1u);
+    EXPECT_TRUE(log.errors.empty());
+}
+
 }  // namespace
 }  // namespace engine
