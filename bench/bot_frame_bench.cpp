@@ -3,7 +3,9 @@
 // with the same seed, so every iteration plays the same game; the session's start is not timed.
 // "frame" is the time per frame (the iteration's time divided by the frames of its game).
 // The argument chooses the preference store: 0 keeps it in memory, 1 is the SQLite store in a fresh
-// data folder, which commits the frame's writes at the end of every frame that made some.
+// data folder, which commits the frame's writes at the end of every frame that made some. The data
+// folders are made in the temporary folder ($TMPDIR, else /tmp); where that is in memory, point
+// TMPDIR at a folder on disk to time the disk's part too.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -32,8 +34,8 @@ void BotFrame(benchmark::State& state) {
     std::int64_t frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        char pattern[] = "/tmp/brevora-bench-bot-XXXXXX";
-        if (!mkdtemp(pattern)) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brevora-bench-bot-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
             state.SkipWithError("no temporary data folder");
             break;
         }
