@@ -270,7 +270,6 @@ def pop_animation(length=0.35, overshoot=1.12):
 
 def canvas_children():
     return [
-        panel("StartPanel", False),
         panel("GamePanel", True),
         panel("ChallengePanel", False),
         canvas_text("Score", [0, 470, 0], [460, 100],
@@ -318,6 +317,8 @@ def canvas_children():
               "components": [particles(duration=0.3, startLifetime=1.1, startSpeed=560, startSize=13,
                                        startColor="#ffd84a", burstCount=70, gravity=42)]},
          ]},
+        # The start screen covers the game's counters and effects, so it is drawn after them.
+        panel("StartPanel", False),
     ]
 
 
