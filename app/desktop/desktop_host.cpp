@@ -268,8 +268,11 @@ int RunDesktop(CommandLine line, const std::string& programPath) {
     }
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    const int width = line.windowGiven ? line.session.screenWidth : kDefaultWidth;
-    const int height = line.windowGiven ? line.session.screenHeight : kDefaultHeight;
+    // A replay opens at the screen it was recorded on (LoadRunInputs put it in the options): its pointer
+    // positions are pixels of that screen.
+    const bool sized = line.windowGiven || inputs.replay;
+    const int width = sized ? line.session.screenWidth : kDefaultWidth;
+    const int height = sized ? line.session.screenHeight : kDefaultHeight;
     SDL_Window* window = SDL_CreateWindow("Brevora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {

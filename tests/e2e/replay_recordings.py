@@ -9,7 +9,9 @@ quitting and coming back; NAME.setup.txt, when there, is a script run first on t
 replayed twice, and the two dumps must agree in full: a replay that differs from itself is a fault in the
 program, whatever the stored dump says.
 
-Usage: replay_recordings.py BREVORA --assets-dir DIR [--recordings DIR] [--write-dumps] [CASE...]
+Usage: replay_recordings.py BREVORA --assets-dir DIR [--recordings DIR] [--window] [--write-dumps] [CASE...]
+--window replays in the desktop window instead (on the display the environment names), which must reach
+the same dumps: a replay opens its window at the screen size it was recorded with.
 --write-dumps replaces the stored dumps with what this build gives (after a change of behaviour that is
 meant, never to make a failing comparison pass unexamined).
 """
@@ -97,7 +99,7 @@ def run(command, what):
         raise RuntimeError(f"{what} exited with status {result.returncode}:\n{result.stderr[-3000:]}")
 
 
-def replay_case(brevora, assets, folder, case, recordings, work):
+def replay_case(brevora, assets, folder, case, recordings, work, host):
     """The dumps of the case's runs, in order, replayed on one fresh data folder under work."""
     data = tempfile.mkdtemp(prefix=case + "-", dir=work)
     setup = os.path.join(folder, case + ".setup.txt")
@@ -110,7 +112,7 @@ def replay_case(brevora, assets, folder, case, recordings, work):
     dumps = []
     for recording in recordings:
         out = os.path.join(work, recording + ".dump.json")
-        run([brevora, "--headless", "--assets-dir", assets, "--data-dir", data, "--network", "off",
+        run([brevora, *host, "--assets-dir", assets, "--data-dir", data, "--network", "off",
              "--replay", os.path.join(folder, recording), "--dump-state", out], f"{case}: the replay of {recording}")
         with open(out, encoding="utf-8") as f:
             dumps.append(json.load(f))
@@ -122,10 +124,11 @@ def stored_dump_path(folder, recording):
     return os.path.join(folder, recording[: -len(".jsonl")] + ".dump.json")
 
 
-def check_case(brevora, assets, folder, case, recordings, work, write):
+def check_case(brevora, assets, folder, case, recordings, work, write, host):
     """A list of problems (empty when the case replays as stored)."""
-    first = replay_case(brevora, assets, folder, case, recordings, work)
-    second = replay_case(brevora, assets, folder, case, recordings, work)
+    first = replay_case(brevora, assets, folder, case, recordings, work, host)
+    # Whether a replay agrees with itself is the headless run's question; a window frame costs more.
+    second = first if "--headless" not in host else replay_case(brevora, assets, folder, case, recordings, work, host)
     problems = []
     for recording, a, b in zip(recordings, first, second):
         problem = first_difference(a, b, whole=True)
@@ -157,6 +160,7 @@ def main():
     parser.add_argument("brevora")
     parser.add_argument("--assets-dir", required=True)
     parser.add_argument("--recordings", default=DEFAULT_RECORDINGS)
+    parser.add_argument("--window", action="store_true")
     parser.add_argument("--write-dumps", action="store_true")
     parser.add_argument("cases", nargs="*")
     args = parser.parse_intermixed_args()
@@ -171,12 +175,24 @@ def main():
         print(f"no such case: {', '.join(unknown)} (there are {', '.join(cases)})", file=sys.stderr)
         return 2
     chosen = args.cases or list(cases)
+    if args.window and args.write_dumps:
+        print("the stored dumps are written from headless replays only", file=sys.stderr)
+        return 2
+    host = [] if args.window else ["--headless"]
+    if args.window:
+        # No sound card and no GPU on a test machine; the session bus's allocations are in lsan.supp.
+        os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
+        os.environ.setdefault("SDL_RENDER_DRIVER", "software")
+        os.environ.setdefault("SDL_FRAMEBUFFER_ACCELERATION", "0")
+        suppressions = "suppressions=" + os.path.join(HERE, "lsan.supp") + ":print_suppressions=0"
+        os.environ["LSAN_OPTIONS"] = suppressions + (":" + os.environ["LSAN_OPTIONS"] if os.environ.get("LSAN_OPTIONS") else "")
     failed = 0
     work = tempfile.mkdtemp(prefix="replays-")
     try:
         for case in chosen:
             try:
-                problems = check_case(args.brevora, args.assets_dir, folder, case, cases[case], work, args.write_dumps)
+                problems = check_case(args.brevora, args.assets_dir, folder, case, cases[case], work, args.write_dumps,
+                                      host)
             except (RuntimeError, subprocess.TimeoutExpired, OSError, ValueError) as error:
                 problems = [str(error)]
             if problems:
