@@ -133,7 +133,7 @@ void BlockControl::DetectionResidue() {
     if (leftblocks.size() >= 2 && !anyFits) {
         if (builder.mode == Mode::Normal || (builder.mode == Mode::Calendar && Prefs::GetInt("CalendarSwitch" + Calendar::ChallengeDate()) == 0))
             BlockBomb::GenerateBomb();
-        Setting::SetTopSwitch(false);
+        if (Setting::Instance) Setting::Instance->topswitch = false;
     }
 
     // 5. Others fit but the first is stuck: a turn may free it.

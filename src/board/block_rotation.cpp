@@ -158,7 +158,7 @@ void BlockControl::DetectionRotation(GameObject* piece) {
     ColorChange(piece);
     if (places == 0) return;
     // The player has seen a turn free a piece: the rotation guide has done its work.
-    Setting::SetTopSwitch(true);
+    if (Setting::Instance) Setting::Instance->topswitch = true;
     Prefs::SetInt("RotateRull", 1);
     Prefs::SetInt("RotateRulling", 0);
     Prefs::SetInt("UnMove", 0);

@@ -1,13 +1,14 @@
 #include "board/seams.h"
 
-#include "platform/audio.h"
+#include "board/builder.h"
 #include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/resources.h"
 
-void AudioManager::PlaySFX(const std::string& name) {
-    if (engine::Prefs::GetInt("Sound") == 1) return;
-    const engine::AudioClip* clip = engine::Resources::LoadAudio("Sounds/" + name);
-    if (!clip) return;  // Resources has logged the missing clip
-    engine::Audio::Backend().PlayOneShot(*clip, 1.0f);
+void FeedBack::SendMail(const std::string& subject, const std::string& body) {
+    // The player's words are not logged: only that they could not go out.
+    engine::Log::Warning("FeedBack: mail is not set up in this build; the feedback '" + subject + "' (" +
+                         std::to_string(body.size()) + " bytes) is not sent");
+}
+
+void TutorialEntry::Guidance() {
+    if (Builder::Instance) Builder::Instance->BlockBuilder();
 }

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "screens/audio_manager.h"
+#include "screens/setting.h"
+
 namespace engine {
 class GameObject;
 struct RaycastHit;
@@ -18,6 +21,8 @@ struct BlockBomb {
     static void GenerateBomb() {}
     // Will use or buy the bomb the press hit.
     static void BoomPress(const engine::RaycastHit& /*hit*/) {}
+    // Will start the bomb offer's count-down bar again where it stopped.
+    static void ProcessBar_P() {}
 };
 
 // The tutorial pointer.
@@ -36,6 +41,8 @@ struct FingerControl {
     static void FingerMove(const engine::GameObject* /*piece*/) {}
     // Will start the rotation guide on a stuck piece that a turn would free.
     static void RotationGuide(const engine::GameObject* /*piece*/) {}
+    // Will hide the tutorial's arrows (leaving for the start screen).
+    static void HideArrows() {}
 };
 
 // The scripted tutorial's placement follow-up.
@@ -46,16 +53,7 @@ struct Tutorial {
     static void AfterPlacement() {}
 };
 
-// The screen controller.
-struct Setting {
-    // Will set or clear the screen controller's top switch.
-    static void SetTopSwitch(bool /*on*/) {}
-};
-
-// Effects sounds of the board, through the effect source; silent while the preference "Sound" is 1.
-struct AudioManager {
-    static void PlaySFX(const std::string& name);
-};
+// The screen controller (Setting) and the sounds (AudioManager) live in screens/.
 
 // ---- Board dealing and scoring side ----------------------------------------------------------------
 
@@ -63,6 +61,9 @@ struct AudioManager {
 struct FeedBack {
     // Will read the mail settings ("SendEmail", "EmailPassward", "ReciveEmail") from the configuration.
     static void Init() {}
+    // Will send the player's feedback by mail on a worker, with no result actions. Until then the text
+    // is not sent, and the log says so.
+    static void SendMail(const std::string& subject, const std::string& body);
 };
 
 // The challenge levels' side of the board (later operations of Builder).
@@ -104,12 +105,61 @@ struct Calendar {
     static void TargetTest() {}
     // Will show the daily challenge's score on its own text.
     static void ShowScore(int /*score*/) {}
+    // Will show or hide the calendar's object obj[index] (0 and 1: its entry buttons on the start
+    // screen, 2 and 3: its game screen's parts).
+    static void ShowObj(int /*index*/, bool /*shown*/) {}
+    // Will show or hide the calendar's game title gameTitle[index] (0 the endless game's, 1 the day's).
+    static void ShowGameTitle(int /*index*/, bool /*shown*/) {}
+    // Will show or hide the calendar's bottom bar.
+    static void ShowBottom(bool /*shown*/) {}
+    // Will put the calendar's screen back as the start screen shows it.
+    static void UIChange() {}
+};
+
+// The board's bottom bar (bottom of Builder), shown in the challenge games.
+struct BoardBottom {
+    // Will show or hide the bar.
+    static void SetActive(bool /*shown*/) {}
 };
 
 // The tutorial's entry.
 struct TutorialEntry {
     // Will start the scripted tutorial at its stored step.
     static void Begin() {}
+    // Will run the tutorial's step for the stored "Guidance"; at 3 (skipped or finished) the endless
+    // game goes on. Until the tutorial exists, a skipped tutorial deals the endless game's tray.
+    static void Guidance();
+};
+
+// The challenge selection and result screens.
+struct ChallengeScreens {
+    // Will update the challenge badge: how many of the day's challenges are open.
+    static void TipCount() {}
+    // Will start the challenge page's closing: a challenge left without a choice goes back.
+    static void PuzzleChallengeClosing() {}
+    // Will finish the challenge page's closing, 0.1 s after it has closed.
+    static void PuzzleChallengeClosed() {}
+    // Will decide, after the completed screen closed, whether a reward, the page or the game follows.
+    static void RewardDecision() {}
+    // Will leave the challenge for the endless game (the return panel's confirm button).
+    static void Return() {}
+};
+
+// The game over of the endless game.
+struct GameOver {
+    // Will tell whether the game over's effect is the settlement, whose board reset switches board input
+    // on when it ends.
+    static bool EffectIsSettlement() { return false; }
+    // Will run the daily-challenge prompt of the settlement (developer key N).
+    static void DailyChallengePrompt() {}
+    // Will put that prompt back to its start position (developer key J).
+    static void DailyChallengePromptBack() {}
+};
+
+// Coins and treasure boxes.
+struct Rewards {
+    // Will run the items panel (developer key L).
+    static void ItemsPanel() {}
 };
 
 // The banner advertisement.

@@ -78,10 +78,12 @@ public:
     bool isPlaying() const { return playback_.emitting || !playback_.particles.empty(); }
     bool isEmitting() const { return playback_.emitting; }
     const std::vector<Particle>& particles() const { return playback_.particles; }
+    // Advances this system (not its children) by dt seconds without restarting it; the frame does this
+    // with the game's time, a system that must move while the time scale is 0 does it with another.
+    void Simulate(float dt);
 
 private:
     friend class EffectsSystem;
-    void Simulate(float dt);
     void Emit(int count);
 
     // What a running system holds; a template copy starts stopped and empty.

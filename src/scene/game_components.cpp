@@ -8,11 +8,13 @@
 #include "platform/effects.h"
 #include "platform/tween.h"
 #include "platform/world.h"
+#include "screens/screen_components.h"
 
 namespace brevora {
 
 void RegisterGameComponents() {
     RegisterBoardComponents();
+    RegisterScreenComponents();
     nuvel::RegisterFrameworkComponents();
     nuvel::RegisterUtilComponents();
     engine::ComponentRegistry::Register<nuvel::SceneBase>();

@@ -12,6 +12,7 @@
 #include "platform/object.h"
 #include "platform/prefs.h"
 #include "scene/reference_screen.h"
+#include "screens/setting.h"
 
 namespace brevora {
 
@@ -120,8 +121,12 @@ void FillGameState(Json& dump) {
     dump["streak"] = endless ? engine::Prefs::GetInt(builder->StreakKey()) : (builder ? builder->streak : 0);
     dump["coin"] = engine::Prefs::GetInt("Coin");
     dump["rotator"] = RotatorEntry(builder);
-    // Screens with panels come later; none of the board's own objects counts as a panel.
-    dump["panels"] = Json::array();
+    // The screen controller's panels that are open: a panel counts from the start of its opening to the
+    // end of its closing (the time it is active), by its field name ("menu", "mailpanel", "loadAD").
+    Json panels = Json::array();
+    if (const Setting* setting = Setting::Instance)
+        for (const std::string& name : setting->OpenPanels()) panels.push_back(name);
+    dump["panels"] = panels;
     dump["held"] = HeldEntry(builder);
     // The board cells, as [row, col], the held piece would cover if let go now.
     Json projection = Json::array();

@@ -1,0 +1,14 @@
+#include "screens/screen_components.h"
+
+#include "platform/component_registry.h"
+#include "screens/audio_manager.h"
+#include "screens/destroy_self.h"
+#include "screens/setting.h"
+#include "screens/unpause_particle_system.h"
+
+void RegisterScreenComponents() {
+    engine::ComponentRegistry::Register<Setting>();
+    engine::ComponentRegistry::Register<AudioManager>();
+    engine::ComponentRegistry::Register<DestroySelf>();
+    engine::ComponentRegistry::Register<UnpauseParticleSystem>();
+}
