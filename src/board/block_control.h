@@ -43,6 +43,8 @@ public:
     bool rull = false;
     bool repetition = false;
     bool barswitch = false;  // the bomb's count-down runs (the rotate switch stays as it is meanwhile)
+    bool isJump = false;       // the bomb's count-down was interrupted while a video was fetched
+    bool isResetJump = false;  // ... and has stopped at its next step: a resume is pending
     std::vector<rules::CellOffset> projection;  // (column, row) cells the held piece would cover
     float recentlydis = 0;
     bool soleprojection = true;

@@ -160,6 +160,12 @@ public:
     std::vector<std::string> OpenPanels() const;
 
     // ---- ad moments (setting_ads.cpp) ----------------------------------------------------------------
+    // Seconds of game time an interstitial moment keeps the next one from waiting.
+    static constexpr int kFullScreenADSeconds = 50;
+    // A wait looks for its ad after kFirstLook seconds and gives up kSecondLook seconds later.
+    static constexpr float kFirstLook = 0.5f;
+    static constexpr float kSecondLook = 2.5f;
+
     bool repetitionAD = false;        // a wait is running; a second request is dropped
     bool isShowRewardedVideo = true;  // the last rewarded wait found a video
     int fullscreenAD = 0;             // the interstitial cool-down counter; 0: no cool-down
@@ -168,23 +174,45 @@ public:
     bool reboot = true;                   // closing the bomb tip resumes the bomb bar
     bool countdownswitch = false;         // the revive count-down may run
 
-    // The wait before an interstitial moment.
+    // The wait before an interstitial moment: calls back once with true, at once without a network,
+    // else when an interstitial is ready or after 3 s. Dropped (no callback) while another wait runs.
     void LoadAD(std::function<void(bool)> callback);
     engine::Sequence LoadAD_2(std::function<void(bool)> callback);
-    // The wait before a rewarded video.
+    // The wait before a rewarded video: calls back once with true; isShowRewardedVideo tells whether a
+    // video was found. Pauses the bomb bar and the revive count-down while it looks (not on the very
+    // first wait with a network). Dropped (no callback) while another wait runs.
     void LoadAD_R(std::function<void(bool)> callback);
     engine::Sequence LoadAD_3(std::function<void(bool)> callback);
     // Hide the wait panel (the second also runs CloseLoadAD3).
     void CloseLoadAD();
     void CloseLoadAD2();
     engine::Sequence CloseLoadAD3();
-    // The interstitial cool-down.
+    // The interstitial cool-down: fullscreenAD counts the seconds since the moment and is 0 again after
+    // kFullScreenADSeconds. It counts in the background, so a settle does not wait for it.
     engine::Sequence FullScreenAD();
     void FullScreenADClass();
     // The bomb tip, its box and its watch button.
     void BoomTip();
     void BoomTipCheck();
     void WatchAD();
+
+    // The video of a rewarded wait reached the screen: the wait panel goes and what it paused stays
+    // paused for the video's result to decide (Util).
+    void RewardedVideoShown();
+    // The video of a rewarded wait cannot be shown: the wait panel goes and what the wait paused runs
+    // again, as after a wait that found nothing (Util).
+    void RewardedVideoUnavailable();
+
+private:
+    // What the running rewarded wait paused, to run again when its video cannot be shown.
+    struct AdPause {
+        bool bar = false;        // the bomb's count-down bar
+        bool countdown = false;  // the revive count-down
+    };
+    AdPause adPause_;
+    // The lighter shade (unless it is up already) and the wait panel.
+    void OpenWaitPanel();
+    engine::Sequence CountFullScreenAD();
     // ---- end of ad moments ---------------------------------------------------------------------------
 
 private:

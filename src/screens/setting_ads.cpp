@@ -1,0 +1,237 @@
+// The ad moments of the screen controller: the wait for an interstitial or a rewarded video with its
+// panel, the re-entry guard, the interstitial cool-down, and the bomb tip that explains the bomb's
+// video. Each step of a wait shows in the state dump's events as {"ad": ...}.
+#include <nlohmann/json.hpp>
+
+#include "board/block_control.h"
+#include "board/seams.h"
+#include "framework/util/nuvel_util.h"
+#include "platform/event_log.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/world.h"
+#include "screens/setting.h"
+#include "services/manager/sdk_manager.h"
+
+using engine::Prefs;
+using engine::Sequence;
+using engine::Wait;
+using nuvel::sdk::SDKManager;
+
+namespace {
+
+bool NetworkReachable() { return nuvel::NuvelUtil::Instance().IsNetworkReachability(); }
+
+void WaitEvent(const char* event, const char* wait) { engine::EventLog::Push({{"ad", event}, {"wait", wait}}); }
+
+void WaitEnded(const char* wait, bool found) {
+    engine::EventLog::Push({{"ad", "wait_ended"}, {"wait", wait}, {"found", found}});
+}
+
+}  // namespace
+
+// ---- the waits ------------------------------------------------------------------------------------
+
+void Setting::LoadAD(std::function<void(bool)> callback) {
+    if (repetitionAD) {
+        WaitEvent("wait_dropped", "interstitial");
+        return;
+    }
+    repetitionAD = true;
+    StartSequence(LoadAD_2(std::move(callback)));
+}
+
+Sequence Setting::LoadAD_2(std::function<void(bool)> callback) {
+    WaitEvent("wait_started", "interstitial");
+    if (!NetworkReachable()) {
+        repetitionAD = false;
+        WaitEnded("interstitial", false);
+        if (callback) callback(true);
+        co_return;
+    }
+    OpenWaitPanel();
+    co_await Wait(kFirstLook);
+    if (SDKManager::Instance().IsInterstitialAvailable()) {
+        repetitionAD = false;
+        WaitEnded("interstitial", true);
+        if (callback) callback(true);
+        co_return;
+    }
+    co_await Wait(kSecondLook);
+    const bool found = SDKManager::Instance().IsInterstitialAvailable();
+    if (!found) CloseLoadAD();
+    repetitionAD = false;
+    WaitEnded("interstitial", found);
+    if (callback) callback(true);
+}
+
+void Setting::LoadAD_R(std::function<void(bool)> callback) {
+    if (repetitionAD) {
+        WaitEvent("wait_dropped", "rewarded");
+        return;
+    }
+    repetitionAD = true;
+    adPause_ = {};
+    StartSequence(LoadAD_3(std::move(callback)));
+    if (!NetworkReachable()) return;
+    if (Prefs::GetInt("BoomTip") == 1) {
+        BlockControl* control = BlockControl::Instance;
+        adPause_ = {.bar = control && control->barswitch, .countdown = countdownswitch};
+        if (control) {
+            control->isJump = true;
+            control->barswitch = false;
+        }
+        countdownswitch = false;
+    } else {
+        Prefs::SetInt("BoomTip", 1);
+    }
+}
+
+Sequence Setting::LoadAD_3(std::function<void(bool)> callback) {
+    WaitEvent("wait_started", "rewarded");
+    if (!NetworkReachable()) {
+        repetitionAD = false;
+        WaitEnded("rewarded", false);
+        if (callback) callback(true);
+        co_return;
+    }
+    OpenWaitPanel();
+    co_await Wait(kFirstLook);
+    if (SDKManager::Instance().IsRewardedVideoAvailable()) {
+        repetitionAD = false;
+        WaitEnded("rewarded", true);
+        if (callback) callback(true);
+        co_return;
+    }
+    co_await Wait(kSecondLook);
+    if (SDKManager::Instance().IsRewardedVideoAvailable()) {
+        repetitionAD = false;
+        WaitEnded("rewarded", true);
+        if (callback) callback(true);
+        co_return;
+    }
+    // Timed out: the callers skip the video and run again what the wait paused.
+    CloseLoadAD2();
+    isShowRewardedVideo = false;
+    adPause_ = {};
+    repetitionAD = false;
+    WaitEnded("rewarded", false);
+    if (callback) callback(true);
+}
+
+void Setting::OpenWaitPanel() {
+    if (normalshade && !normalshade->activeSelf()) {
+        normalshadeswitch = false;
+        NormalShadeOpen();
+    }
+    if (loadAD) loadAD->SetActive(true);
+}
+
+// ---- closing the wait panel -------------------------------------------------------------------------
+
+void Setting::CloseLoadAD() {
+    if (normalshade && normalshade->activeSelf() && isOpen) {
+        normalshadeswitch = true;
+        NormalShadeClose();
+    }
+    if (loadAD) loadAD->SetActive(false);
+}
+
+void Setting::CloseLoadAD2() {
+    CloseLoadAD();
+    StartSequence(CloseLoadAD3());
+}
+
+// The bomb bar, paused while a video was fetched, stops at its next step and marks a resume as pending;
+// this takes that mark back so the bar can start again.
+Sequence Setting::CloseLoadAD3() {
+    for (int look = 0; look < 11; ++look) {
+        if (BlockControl* control = BlockControl::Instance; control && control->isResetJump) {
+            control->isJump = false;
+            control->isResetJump = false;
+        }
+        co_await Wait(0.01f);
+    }
+}
+
+// ---- what a rewarded video's show means for the wait --------------------------------------------------
+
+void Setting::RewardedVideoShown() {
+    CloseLoadAD2();
+    adPause_ = {};
+}
+
+// Mend: a video that answers "unavailable" after its wait found one (gone meanwhile, an interstitial on
+// screen, a failed show, the network lost) ends as a timed-out wait does, never leaving the wait panel
+// up and the bomb bar or the revive count-down frozen.
+void Setting::RewardedVideoUnavailable() {
+    const AdPause paused = adPause_;
+    adPause_ = {};
+    CloseLoadAD2();
+    if (BlockControl* control = BlockControl::Instance) {
+        control->isJump = false;
+        control->isResetJump = false;
+        if (paused.bar) {
+            control->barswitch = true;
+            BlockBomb::ProcessBar_P();
+        }
+    }
+    if (paused.countdown) {
+        countdownswitch = true;
+        GameOver::ResurgenceCountDown();
+    }
+}
+
+// ---- the interstitial cool-down -----------------------------------------------------------------------
+
+Sequence Setting::FullScreenAD() {
+    // Each run counts on its own, as a timer in the background: nothing on screen waits for it.
+    const engine::SequenceHandle counting = StartSequence(CountFullScreenAD());
+    if (engine::World* world = gameObject().world(); world && counting) world->sequences().SetBackground(counting);
+    co_return;
+}
+
+Sequence Setting::CountFullScreenAD() {
+    while (fullscreenAD < kFullScreenADSeconds) {
+        co_await Wait(1.0f);
+        ++fullscreenAD;
+    }
+    fullscreenAD = 0;
+}
+
+void Setting::FullScreenADClass() { StartSequence(FullScreenAD()); }
+
+// ---- the bomb tip ---------------------------------------------------------------------------------------
+
+void Setting::BoomTip() {
+    // The box starts ticked the first time: from then on a video bomb goes straight to its video.
+    if (Prefs::GetInt("FirstSkipWindows") == 0) {
+        Prefs::SetInt("SkipWindows", 1);
+        Prefs::SetInt("FirstSkipWindows", 1);
+    }
+    if (check) check->SetActive(Prefs::GetInt("SkipWindows") != 0);
+    reboot = true;
+    if (BlockControl::Instance) BlockControl::Instance->barswitch = false;
+    topswitch = true;
+    UI(boomtip, ObjClose::BoomTip);
+}
+
+void Setting::BoomTipCheck() {
+    if (Prefs::GetInt("SkipWindows") != 0) {
+        Prefs::SetInt("SkipWindows", 0);
+        if (check) check->SetActive(false);
+    } else {
+        Prefs::SetInt("SkipWindows", 1);
+        if (check) check->SetActive(true);
+    }
+}
+
+void Setting::WatchAD() {
+    if (!NetworkReachable()) {
+        Close();
+        return;
+    }
+    reboot = false;
+    Shade();
+    BlockBomb::BoomAD();
+}
