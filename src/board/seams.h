@@ -23,6 +23,9 @@ struct BlockBomb {
     static void BoomPress(const engine::RaycastHit& /*hit*/) {}
     // Will start the bomb offer's count-down bar again where it stopped.
     static void ProcessBar_P() {}
+    // Will fetch and show the rewarded video for the bomb tapped last (the one kept while the bomb tip
+    // was open).
+    static void BoomAD() {}
 };
 
 // The tutorial pointer.
@@ -154,6 +157,9 @@ struct GameOver {
     static void DailyChallengePrompt() {}
     // Will put that prompt back to its start position (developer key J).
     static void DailyChallengePromptBack() {}
+    // Will run the revive offer's count-down again from where it paused (a video that could not be
+    // shown).
+    static void ResurgenceCountDown() {}
 };
 
 // Coins and treasure boxes.
@@ -166,4 +172,11 @@ struct Rewards {
 struct Banner {
     // Will switch the banner on during a game.
     static void SwitchOn() {}
+};
+
+// The challenge page of the start screen's challenge button.
+struct ChallengePage {
+    // Will open the challenge page (PuzzleChallenge of the screen controller). Until it exists the press
+    // is logged and the start screen stays.
+    static void PuzzleChallenge();
 };

@@ -1,6 +1,7 @@
 #include "screens/screen_components.h"
 
 #include "platform/component_registry.h"
+#include "screens/ad_components.h"
 #include "screens/audio_manager.h"
 #include "screens/destroy_self.h"
 #include "screens/setting.h"
@@ -11,4 +12,5 @@ void RegisterScreenComponents() {
     engine::ComponentRegistry::Register<AudioManager>();
     engine::ComponentRegistry::Register<DestroySelf>();
     engine::ComponentRegistry::Register<UnpauseParticleSystem>();
+    RegisterAdComponents();
 }
