@@ -3,6 +3,7 @@
 #include <cctype>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@ namespace {
 struct Store {
     std::string root = "assets";
     std::map<std::string, std::unique_ptr<GameObject>> templates;
+    std::set<std::string> building;  // templates being built now, to catch one that contains itself
     std::map<std::string, std::unique_ptr<Material>> materials;
     bool materialsLoaded = false;
     std::map<std::string, std::unique_ptr<Sprite>> sprites;
@@ -127,7 +129,12 @@ const GameObject* Resources::LoadTemplate(const std::string& path) {
         Log::Error("template is not valid JSON: " + file);
         return nullptr;
     }
+    if (!S().building.insert(path).second) {
+        Log::Error("template " + path + " contains itself (" + file + ")");
+        return nullptr;
+    }
     auto root = BuildObjectTree(*data.document, file);
+    S().building.erase(path);
     if (!root) return nullptr;
     const GameObject* raw = root.get();
     S().templates[path] = std::move(root);

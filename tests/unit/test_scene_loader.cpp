@@ -131,5 +131,22 @@ TEST_F(SceneFiles, TemplatesAreCopiedAndFollowTheirFile) {
     }
 }
 
+// A template that contains itself, at once or through another, is an error and leaves that object
+// out; the rest of the scene loads.
+TEST_F(SceneFiles, ATemplateThatContainsItselfIsLeftOut) {
+    Write(folder / "scene.json", R"({"objects": [{"template": "Prefabs/Loop"}, {"template": "Prefabs/A"},
+                                                 {"name": "kept"}]})");
+    Write(folder / "prefabs" / "Loop.json", R"({"name": "Loop", "children": [{"template": "Prefabs/Loop"}]})");
+    Write(folder / "prefabs" / "A.json", R"({"name": "A", "children": [{"template": "Prefabs/B"}]})");
+    Write(folder / "prefabs" / "B.json", R"({"name": "B", "children": [{"template": "Prefabs/A"}]})");
+    World world;
+    Resources::SetRoot(folder.path().string());
+    EXPECT_TRUE(LoadScene(world, (folder / "scene.json").string()));
+    EXPECT_NE(world.Find("kept"), nullptr);
+    bool named = false;
+    for (const std::string& error : log.errors) named = named || error.find("contains itself") != std::string::npos;
+    EXPECT_TRUE(named);
+}
+
 }  // namespace
 }  // namespace engine
