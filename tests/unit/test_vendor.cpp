@@ -550,6 +550,32 @@ TEST_F(GameServicesTest, ADamagedDatabaseIsKeptAsideAndPlayGoesOn) {
     EXPECT_EQ(Files::ReadText(folder / "game_services.db.damaged-2"), other);
 }
 
+TEST_F(GameServicesTest, ARunThatReportsNothingWritesNothingAndTheFirstReportSetsTheFileUp) {
+    const auto file = folder / "game_services.db";
+    for (int run = 0; run < 2; ++run) {
+        GameServices services;
+        EXPECT_TRUE(SignIn(services));
+        EXPECT_EQ(services.BestScore("endless"), 0);
+        EXPECT_TRUE(services.TopScores("endless", 10).empty());
+        EXPECT_FALSE(services.IsAchievementUnlocked("first"));
+        services.ShowLeaderboard("endless");
+        EXPECT_TRUE(services.LeaderboardScreen().rows.empty());
+    }
+    EXPECT_EQ(std::filesystem::file_size(file), 0u);
+    EXPECT_FALSE(Files::Exists(folder / "game_services.db-wal"));
+    {
+        GameServices services;
+        SignIn(services);
+        services.ReportScore("endless", 40);
+        services.UnlockAchievement("first");
+    }
+    GameServices reopened;
+    SignIn(reopened);
+    EXPECT_EQ(reopened.BestScore("endless"), 40);
+    EXPECT_TRUE(reopened.IsAchievementUnlocked("first"));
+    EXPECT_TRUE(log.errors.empty());
+}
+
 TEST_F(GameServicesTest, WithoutAUsableFileScoresLiveInMemory) {
     GameServices services(folder / "missing-folder" / "x" / "game_services.db");
     EXPECT_FALSE(SignIn(services));  // signed in, but nothing is kept

@@ -76,8 +76,32 @@ int Execute(sqlite3* handle, const char* sql, std::string* error = nullptr) {
     return result;
 }
 
-OpenResult TryOpen(const std::filesystem::path& path, sqlite3** handle, std::string& error) {
+// Makes a file ready for reports: WAL with synchronous=NORMAL and the tables. With WAL, NORMAL: a
+// report is in the WAL file when it returns, so a killed program keeps it, and no report waits on the
+// disk; a power cut can lose the last reports but never tears one. A file that cannot change its mode
+// (a folder that takes no writes) goes on as it is, synced fully. A new file holds nothing to lose
+// yet, so its switch to WAL need not wait on the disk; the set-up's commit after it makes the file and
+// its WAL last.
+int SetUp(sqlite3* handle, bool newFile, std::string& error) {
+    int result = SQLITE_OK;
+    if (newFile && (result = Execute(handle, "PRAGMA synchronous=OFF", &error)) != SQLITE_OK) return result;
+    std::string journalMode;
+    result = sqlite3_exec(handle, "PRAGMA journal_mode=WAL", FirstColumn, &journalMode, nullptr);
+    if (result != SQLITE_OK && Failure(result) == OpenResult::Damaged) {
+        error = sqlite3_errmsg(handle);
+        return result;
+    }
+    const char* synchronous = journalMode == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL";
+    if ((result = Execute(handle, synchronous, &error)) != SQLITE_OK) return result;
+    // One transaction: a new file is set up with one commit instead of one per table.
+    return Execute(handle, (std::string("BEGIN;") + kSchema + "COMMIT;").c_str(), &error);
+}
+
+// Opens the file; one with data is set up at once, an empty or new one (*ready false) only at its
+// first report, so a run that reports nothing leaves nothing to flush.
+OpenResult TryOpen(const std::filesystem::path& path, sqlite3** handle, bool* ready, std::string& error) {
     *handle = nullptr;
+    *ready = false;
     if (sqlite3_open_v2(path.c_str(), handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         error = *handle ? sqlite3_errmsg(*handle) : "out of memory";
         sqlite3_close_v2(*handle);
@@ -90,29 +114,15 @@ OpenResult TryOpen(const std::filesystem::path& path, sqlite3** handle, std::str
         *handle = nullptr;
         return Failure(result);
     };
-    // With WAL, NORMAL: a report is in the WAL file when it returns, so a killed program keeps it, and
-    // no report waits on the disk; a power cut can lose the last reports but never tears one. A file
-    // that cannot change its mode (a folder that takes no writes) goes on as it is, synced fully.
-    // A new file holds nothing to lose yet, so its switch to WAL need not wait on the disk; the set-up's
-    // commit after it makes the file and its WAL last.
     std::string pages;
     int result = sqlite3_exec(*handle, "PRAGMA page_count", FirstColumn, &pages, nullptr);
-    if (result == SQLITE_OK && pages == "0") result = Execute(*handle, "PRAGMA synchronous=OFF");
-    if (result != SQLITE_OK && Failure(result) == OpenResult::Damaged) {
+    if (result != SQLITE_OK) {
         error = sqlite3_errmsg(*handle);
         return fail(result);
     }
-    std::string journalMode;
-    result = sqlite3_exec(*handle, "PRAGMA journal_mode=WAL", FirstColumn, &journalMode, nullptr);
-    if (result != SQLITE_OK && Failure(result) == OpenResult::Damaged) {
-        error = sqlite3_errmsg(*handle);
-        return fail(result);
-    }
-    if (journalMode == "wal" && (result = Execute(*handle, "PRAGMA synchronous=NORMAL", &error)) != SQLITE_OK)
-        return fail(result);
-    // One transaction: a new file is set up with one commit instead of one per table.
-    result = Execute(*handle, (std::string("BEGIN;") + kSchema + "COMMIT;").c_str(), &error);
-    if (result != SQLITE_OK) return fail(result);
+    if (pages == "0") return OpenResult::Opened;
+    if ((result = SetUp(*handle, false, error)) != SQLITE_OK) return fail(result);
+    *ready = true;
     return OpenResult::Opened;
 }
 
@@ -133,6 +143,19 @@ bool MoveAside(const std::filesystem::path& path) {
 struct GameServices::Database {
     sqlite3* handle = nullptr;
     bool persistent = false;
+    bool ready = false;  // the tables exist; until then every board and achievement reads as empty
+
+    // Sets up a new file before its first write; false (logged) when it cannot be.
+    bool MakeReady() {
+        if (ready) return true;
+        std::string error;
+        if (SetUp(handle, true, error) != SQLITE_OK) {
+            Log::Error("GameServices: cannot set up the database (" + error + ")");
+            return false;
+        }
+        ready = true;
+        return true;
+    }
 
     Database() = default;
     Database(const Database&) = delete;
@@ -154,14 +177,15 @@ GameServices::Database* GameServices::Open() {
     const std::filesystem::path path = path_.empty() ? Files::DataFolder() / kFileName : path_;
     auto database = std::make_unique<Database>();
     std::string error;
-    OpenResult result = TryOpen(path, &database->handle, error);
-    if (result == OpenResult::Damaged && MoveAside(path)) result = TryOpen(path, &database->handle, error);
+    OpenResult result = TryOpen(path, &database->handle, &database->ready, error);
+    if (result == OpenResult::Damaged && MoveAside(path))
+        result = TryOpen(path, &database->handle, &database->ready, error);
     if (result == OpenResult::Opened) {
         database->persistent = true;
     } else {
         // Scores of this session still count on screen; they are just not kept.
         Log::Error("GameServices: cannot use " + path.string() + " (" + error + "); keeping scores in memory");
-        if (TryOpen(":memory:", &database->handle, error) != OpenResult::Opened) {
+        if (TryOpen(":memory:", &database->handle, &database->ready, error) != OpenResult::Opened) {
             Log::Error("GameServices: no database at all (" + error + ")");
             return nullptr;
         }
@@ -196,7 +220,7 @@ void GameServices::ReportScore(const std::string& leaderboardId, std::int64_t sc
         return finish(false);
     }
     Database* database = Open();
-    if (database == nullptr) return finish(false);
+    if (database == nullptr || !database->MakeReady()) return finish(false);
     // The new score and the trim of the board go in one commit.
     std::string error;
     if (Execute(database->handle, "BEGIN IMMEDIATE", &error) != SQLITE_OK) {
@@ -227,7 +251,7 @@ void GameServices::ReportScore(const std::string& leaderboardId, std::int64_t sc
 
 std::int64_t GameServices::BestScore(const std::string& leaderboardId) {
     Database* database = Open();
-    if (database == nullptr) return 0;
+    if (database == nullptr || !database->ready) return 0;
     Statement best(database->handle, "SELECT MAX(score) FROM leaderboard WHERE id = ?1");
     return best.Bind(1, leaderboardId).Step() == SQLITE_ROW ? best.Int(0) : 0;
 }
@@ -235,7 +259,7 @@ std::int64_t GameServices::BestScore(const std::string& leaderboardId) {
 std::vector<LeaderboardRow> GameServices::TopScores(const std::string& leaderboardId, int count) {
     std::vector<LeaderboardRow> rows;
     Database* database = Open();
-    if (database == nullptr || count <= 0) return rows;
+    if (database == nullptr || !database->ready || count <= 0) return rows;
     Statement top(database->handle,
                   "SELECT score, time FROM leaderboard WHERE id = ?1 ORDER BY score DESC, rowid ASC LIMIT ?2");
     top.Bind(1, leaderboardId).Bind(2, std::int64_t{count});
@@ -254,7 +278,7 @@ void GameServices::UnlockAchievement(const std::string& achievementId, std::func
         return finish(false);
     }
     Database* database = Open();
-    if (database == nullptr) return finish(false);
+    if (database == nullptr || !database->MakeReady()) return finish(false);
     // The first unlock's time is the one kept.
     Statement unlock(database->handle,
                      "INSERT INTO achievement(id, unlocked, time) VALUES(?1, 1, ?2) ON CONFLICT(id) DO UPDATE "
@@ -269,7 +293,7 @@ void GameServices::UnlockAchievement(const std::string& achievementId, std::func
 
 bool GameServices::IsAchievementUnlocked(const std::string& achievementId) {
     Database* database = Open();
-    if (database == nullptr) return false;
+    if (database == nullptr || !database->ready) return false;
     Statement query(database->handle, "SELECT unlocked FROM achievement WHERE id = ?1");
     return query.Bind(1, achievementId).Step() == SQLITE_ROW && query.Int(0) != 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Our own game services: a local profile that signs in, leaderboards and achievements kept in SQLite
 // ("game_services.db" in the data folder, tables leaderboard(id, score, time) and achievement(id,
-// unlocked, time)), and a leaderboard screen that the UI layer draws from LeaderboardScreen().
+// unlocked, time), made at the first report or unlock, so a run that reports nothing writes nothing),
+// and a leaderboard screen that the UI layer draws from LeaderboardScreen().
 // Every reported score goes to the EventLog as {"leaderboard": id, "score": n}. Main thread only;
 // callbacks run before the call returns.
 #include <cstdint>
