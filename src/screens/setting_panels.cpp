@@ -293,7 +293,7 @@ void Setting::Liquidation() {
             visual->SetActive(false);
             Builder::SetLook(ChildAt(visual, 0), builder->looks().underBlock);
             // A third child of the block visual is a lock overlay.
-            if (GameObject* lock = ChildAt(visual, 2)) engine::Destroy(lock);
+            if (GameObject* lock = ChildAt(visual, 2)) engine::DestroyImmediate(lock);
         }
     // The tray.
     if (builder->blockbuilder)
