@@ -48,7 +48,13 @@ void DrawRegistry::Join(const SpriteRenderer& component) { AddItem(DrawItem::Kin
 void DrawRegistry::Join(const ParticleSystem& component) { AddItem(DrawItem::Kind::Particles, component); }
 void DrawRegistry::Join(const Image& component) { AddItem(DrawItem::Kind::Image, component); }
 void DrawRegistry::Join(const Text& component) { AddItem(DrawItem::Kind::Text, component); }
-void DrawRegistry::Join(const Canvas& component) { Add(&DrawnObject::canvases, component); }
+void DrawRegistry::Join(const Canvas& component) {
+    DrawRegistry* registry = RegistryOf(component, true);
+    if (!registry) return;
+    const std::pair<const GameObject*, const Canvas*> entry{&component.gameObject(), &component};
+    if (std::find(registry->canvases_.begin(), registry->canvases_.end(), entry) == registry->canvases_.end())
+        registry->canvases_.push_back(entry);
+}
 void DrawRegistry::Join(const CanvasGroup& component) { Add(&DrawnObject::groups, component); }
 void DrawRegistry::Join(const Mask& component) { Add(&DrawnObject::masks, component); }
 void DrawRegistry::Join(const RectMask2D& component) { Add(&DrawnObject::rectMasks, component); }
@@ -56,13 +62,19 @@ void DrawRegistry::Join(const RectMask2D& component) { Add(&DrawnObject::rectMas
 void DrawRegistry::Leave(const Component& component) {
     DrawRegistry* registry = RegistryOf(component, false);
     if (!registry) return;
+    std::erase_if(registry->canvases_, [&](const auto& entry) { return entry.second == &component; });
     const auto it = registry->objects_.find(&component.gameObject());
     if (it == registry->objects_.end()) return;
     DrawnObject& entry = it->second;
-    if (!Erase(entry.items, component) && !Erase(entry.canvases, component) && !Erase(entry.groups, component) &&
-        !Erase(entry.masks, component))
+    if (!Erase(entry.items, component) && !Erase(entry.groups, component) && !Erase(entry.masks, component))
         Erase(entry.rectMasks, component);
     if (entry.empty()) registry->objects_.erase(it);
+}
+
+const Canvas* DrawRegistry::CanvasOn(const GameObject& object) const {
+    for (const auto& [owner, canvas] : canvases_)
+        if (owner == &object) return canvas;
+    return nullptr;
 }
 
 const DrawnObject* DrawRegistry::Find(const GameObject& object) const {

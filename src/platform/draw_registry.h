@@ -36,18 +36,15 @@ struct DrawItem {
     template <class T> const T& As() const { return static_cast<const T&>(*component); }
 };
 
-// What one object has registered, each list in the object's component order (the order they woke in),
-// so that the first entry of a list is the component GetComponent would find.
+// What one object has registered besides its canvas, each list in the object's component order (the
+// order they woke in), so that the first entry of a list is the component GetComponent would find.
 struct DrawnObject {
     std::vector<DrawItem> items;
-    std::vector<const Canvas*> canvases;
     std::vector<const CanvasGroup*> groups;
     std::vector<const Mask*> masks;
     std::vector<const RectMask2D*> rectMasks;
 
-    bool empty() const {
-        return items.empty() && canvases.empty() && groups.empty() && masks.empty() && rectMasks.empty();
-    }
+    bool empty() const { return items.empty() && groups.empty() && masks.empty() && rectMasks.empty(); }
 };
 
 class DrawRegistry : public FrameSystem {
@@ -68,16 +65,20 @@ public:
     static void Join(const RectMask2D& component);
     static void Leave(const Component& component);
 
-    // Every object with something registered, in no particular order.
+    // Every object with something registered besides a canvas, in no particular order.
     const std::unordered_map<const GameObject*, DrawnObject>& objects() const { return objects_; }
-    // What the object has registered; null when nothing.
+    // What the object has registered besides a canvas; null when nothing.
     const DrawnObject* Find(const GameObject& object) const;
+    // The canvas on the object (the first, as GetComponent finds it); null when none.
+    const Canvas* CanvasOn(const GameObject& object) const;
 
 private:
     template <class List, class T> static void Add(List DrawnObject::*list, const T& component);
     static void AddItem(DrawItem::Kind kind, const Component& component);
 
     std::unordered_map<const GameObject*, DrawnObject> objects_;
+    // Every canvas with its object, in the order they woke: few, and asked about for every drawn object.
+    std::vector<std::pair<const GameObject*, const Canvas*>> canvases_;
 };
 
 }  // namespace engine

@@ -1,12 +1,16 @@
 #pragma once
 // Draws a World with SDL's 2D renderer.
 //
+// What it draws is what the world's DrawRegistry holds (see draw_registry.h): the drawn components join
+// it when they wake, so a frame never searches the scene for them.
+//
 // The world pass draws every active MeshRenderer, SpriteRenderer and ParticleSystem that is not on a
 // canvas and whose layer some enabled camera draws, through camera 0's orthographic projection, ordered
 // by the lowest depth of the cameras that draw its layer, then farther first (world z descending: the
 // camera looks along +z), then hierarchy order. The canvas pass follows on top: canvases by sortingOrder
-// then hierarchy order, each drawn depth-first (parents under children, earlier siblings under later
-// ones); world renderers found on a canvas are drawn in that order too, so effects can sit over panels.
+// then hierarchy order, each drawn in hierarchy order (parents under children, earlier siblings under
+// later ones); world renderers found on a canvas are drawn in that order too, so effects can sit over
+// panels.
 //
 // The game screen is the largest rect between 9:16 and 9:21 (portrait) that fits the output, centred,
 // with black bars outside. The renderer keeps Screen's size equal to it, so layout follows the window's
@@ -15,9 +19,9 @@
 // Frames are drawn into a texture of the game screen's size, then copied to the output and presented,
 // so the last frame can be read back (Screenshot, ReadFrame) at any time after Draw.
 //
-// A frame is first walked into a list of drawing calls, and drawn and presented only when that list (or
-// the output's size, or the clear colour) differs from the frame on screen: a screen where nothing moves
-// costs a walk over the scene each frame and no drawing.
+// A frame is first recorded into a list of drawing calls, and drawn and presented only when that list
+// (or the output's size, or the clear colour) differs from the frame on screen: a screen where nothing
+// moves costs a recording each frame and no drawing.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -51,12 +51,14 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
 // The kinds an object has registered, in order: "Mesh Image Text | group".
 std::string Registered(const World& world, const GameObject& object) {
     const DrawRegistry* registry = world.FindSystem<DrawRegistry>();
-    const DrawnObject* entry = registry ? registry->Find(object) : nullptr;
-    if (!entry) return "";
-    static const char* const kNames[] = {"Mesh", "Sprite", "Particles", "Image", "Text"};
+    if (!registry) return "";
     std::string out;
-    for (const DrawItem& item : entry->items) out += std::string(out.empty() ? "" : " ") + kNames[static_cast<int>(item.kind)];
-    if (!entry->canvases.empty()) out += " | canvas";
+    const DrawnObject* entry = registry->Find(object);
+    static const char* const kNames[] = {"Mesh", "Sprite", "Particles", "Image", "Text"};
+    if (entry)
+        for (const DrawItem& item : entry->items) out += std::string(out.empty() ? "" : " ") + kNames[static_cast<int>(item.kind)];
+    if (registry->CanvasOn(object)) out += " | canvas";
+    if (!entry) return out;
     if (!entry->groups.empty()) out += " | group";
     if (!entry->masks.empty() || !entry->rectMasks.empty()) out += " | mask";
     return out;
@@ -92,6 +94,8 @@ TEST(DrawRegistry, ComponentsJoinTheirWorldWhenTheyWakeAndLeaveWhenDestroyed) {
         canvas->AddComponent<Canvas>();
         canvas->AddComponent<ParticleSystem>();
         EXPECT_EQ(Registered(other, *canvas), "Particles | canvas");
+        canvas->RemoveComponent(canvas->GetComponent<Canvas>());
+        EXPECT_EQ(Registered(other, *canvas), "Particles");
         EXPECT_EQ(world.FindSystem<DrawRegistry>()->objects().size(), 2u);
     }
 
@@ -353,6 +357,128 @@ TEST_F(RenderTest, TheCanvasDrawsOverTheWorldWithGroupsMasksAndSprites) {
     // A tinted, pressed-looking image multiplies colour and tint.
     sprite->GetComponent<Image>()->tintColor = {0.5f, 0.5f, 0.5f, 1};
     EXPECT_TRUE(Near(Pixel(45, 80), 128, 0, 0)) << Describe(Pixel(45, 80));
+}
+
+// What is drawn over what follows the scene as it is at the time of drawing: moved siblings, new
+// parents and the switches on masks, groups and canvases, not the order things were made in.
+TEST_F(RenderTest, DrawingOrderFollowsTheSceneAsItIsNow) {
+    struct Case {
+        const char* label;
+        std::function<void(RenderTest&, Transform& canvas)> setup;
+        int r, g, b;  // at the centre
+        bool edgeShown = false;  // something other than background 10 pixels left of the centre
+    };
+    const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1}, green{0, 1, 0, 1};
+    const Case cases[] = {
+        {"world: a later block made the first sibling is drawn first",
+         [&](RenderTest& t, Transform&) {
+             t.Block("red", red, {0, 0, 0});
+             t.Block("blue", blue, {0, 0, 0})->transform().SetAsFirstSibling();
+         },
+         255, 0, 0, true},
+        {"world: a block moved under a later root is drawn after that root",
+         [&](RenderTest& t, Transform&) {
+             GameObject* first = t.world.CreateObject("first");
+             GameObject* moved = t.Block("green", green, {0, 0, 0}, 2, &first->transform());
+             GameObject* later = t.Block("red", red, {0, 0, 0});
+             moved->transform().SetParent(&later->transform(), false);
+             moved->transform().SetLocalScale({1, 1, 1});
+         },
+         0, 255, 0, true},
+        {"world: a block under a switched-off canvas is not drawn",
+         [&](RenderTest& t, Transform&) {
+             GameObject* off = t.world.CreateObject("off");
+             off->AddComponent<Canvas>()->enabled = false;
+             t.Block("red", red, {0, 0, 0}, 2, &off->transform());
+         },
+         kBgR, kBgG, kBgB},
+        {"canvas: an image made the first sibling goes under the others",
+         [&](RenderTest& t, Transform& canvas) {
+             t.UiImage(&canvas, "red", {200, 200}, red);
+             t.UiImage(&canvas, "blue", {200, 200}, blue)->transform().SetAsFirstSibling();
+         },
+         255, 0, 0, true},
+        {"canvas: a canvas sorted lower is drawn under, though made later",
+         [&](RenderTest& t, Transform& canvas) {
+             t.UiImage(&canvas, "red", {200, 200}, red);
+             GameObject* lower = t.world.CreateObject("lower");
+             lower->AddComponent<RectTransform>();
+             lower->AddComponent<Canvas>()->sortingOrder = -1;
+             t.UiImage(&lower->transform(), "blue", {200, 200}, blue);
+         },
+         255, 0, 0, true},
+        {"canvas: a group that ignores its parents keeps its own alpha",
+         [&](RenderTest& t, Transform& canvas) {
+             GameObject* faded = t.UiImage(&canvas, "faded", {200, 200}, {0, 0, 0, 0});
+             faded->AddComponent<CanvasGroup>()->alpha = 0.3f;
+             GameObject* own = t.UiImage(&faded->transform(), "own", {50, 50}, red);
+             own->AddComponent<CanvasGroup>()->ignoreParentGroups = true;
+         },
+         255, 0, 0},
+        {"canvas: a mask hiding its own graphic still shows its children",
+         [&](RenderTest& t, Transform& canvas) {
+             GameObject* mask = t.UiImage(&canvas, "mask", {200, 200}, red);
+             mask->AddComponent<Mask>()->showMaskGraphic = false;
+             t.UiImage(&mask->transform(), "child", {50, 50}, blue);
+         },
+         0, 0, 255},
+        {"canvas: a mask moved over a child cuts it",
+         [&](RenderTest& t, Transform& canvas) {
+             GameObject* mask = t.world.CreateObject("mask", &canvas);
+             mask->AddComponent<RectTransform>()->sizeDelta = {20, 20};
+             mask->AddComponent<RectMask2D>();
+             GameObject* wide = t.UiImage(&canvas, "wide", {400, 400}, blue);
+             wide->transform().SetParent(&mask->transform(), false);
+         },
+         0, 0, 255},
+        {"canvas: a switched-off nested canvas hides what is on it",
+         [&](RenderTest& t, Transform& canvas) {
+             GameObject* nested = t.UiImage(&canvas, "nested", {200, 200}, red);
+             nested->AddComponent<Canvas>()->enabled = false;
+             t.UiImage(&nested->transform(), "child", {50, 50}, blue);
+         },
+         kBgR, kBgG, kBgB},
+        {"canvas: a block on a canvas is drawn in the canvas's order, over earlier images",
+         [&](RenderTest& t, Transform& canvas) {
+             t.UiImage(&canvas, "red", {400, 400}, red);
+             t.Block("blue", blue, {0, 0, 0}, 1, &canvas)->transform().SetLocalScale({60, 60, 1});
+         },
+         0, 0, 255, true},
+        {"canvas: an image's component removed at run time is no longer drawn",
+         [&](RenderTest& t, Transform& canvas) {
+             t.UiImage(&canvas, "red", {200, 200}, red);
+             GameObject* top = t.UiImage(&canvas, "blue", {200, 200}, blue);
+             top->RemoveComponent(top->GetComponent<Image>());
+         },
+         255, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t i = world.roots().size(); i-- > 0;)
+            if (world.roots()[i].get() != &camera->gameObject()) DestroyImmediate(world.roots()[i].get());
+        c.setup(*this, MakeCanvas()->transform());
+        renderer->Draw(world);
+        const FramePixels frame = renderer->ReadFrame();
+        EXPECT_TRUE(Near(frame.At(45, 80), c.r, c.g, c.b)) << c.label << ": " << Describe(frame.At(45, 80));
+        EXPECT_EQ(!IsBackground(frame.At(35, 80)), c.edgeShown) << c.label << ": " << Describe(frame.At(35, 80));
+    }
+}
+
+// A renderer draws the world it is given with that world's cameras, canvases and screen, even while a
+// newer world is the current one.
+TEST_F(RenderTest, AWorldIsDrawnWithItsOwnCamerasAndCanvasesWhileAnotherIsCurrent) {
+    Block("red", {1, 0, 0, 1}, {0, 0, 0}, 4);
+    GameObject* root = MakeCanvas();
+    UiImage(&root->transform(), "blue", {50, 50}, {0, 0, 1, 1});
+    World other;
+    GameObject* otherEye = other.CreateObject("Camera");
+    otherEye->transform().SetLocalPosition({30, 0, -10});
+    otherEye->AddComponent<Camera>()->orthographicSize = 5;
+    other.CreateObject("green")->AddComponent<MeshRenderer>()->material = NewMaterial({0, 1, 0, 1});
+    renderer->Draw(world);
+    const FramePixels frame = renderer->ReadFrame();
+    EXPECT_TRUE(Near(frame.At(45, 80), 0, 0, 255)) << "the canvas image: " << Describe(frame.At(45, 80));
+    EXPECT_TRUE(Near(frame.At(45 + 20, 80), 255, 0, 0)) << "the block: " << Describe(frame.At(45 + 20, 80));
+    EXPECT_EQ(World::Current(), &other) << "the newer world is current again after the drawing";
 }
 
 // The bounds of every pixel that is not background.
