@@ -9,7 +9,10 @@ previous run left). Prints the median and range of the wall time and the median 
 system, teardown included) of each.
 
 Use a release build: bench/startup.py --program build/release/app/brevora [--runs 21] [--no-window]
-[--work /dev/shm]
+[--work /dev/shm] [--flushes]
+
+--flushes also counts, under strace, the flushes to disk (fsync and fdatasync calls) of one headless
+first start and one later start, by file: each is a wait on the disk when the data folder is on one.
 """
 import argparse
 import os
@@ -82,6 +85,34 @@ def time_window(program, work, env, first_start, timeout):
     return elapsed, children_cpu() - cpu
 
 
+def count_flushes(program, work, env):
+    if shutil.which("strace") is None:
+        sys.exit("--flushes needs strace")
+    script = os.path.join(work, "headless.txt")
+    write(script, "frames 1\nquit\n")
+    data = data_folder(work, True)
+    trace = os.path.join(work, "flushes.txt")
+    for start in ("first start", "later start"):
+        command = ["strace", "-f", "-y", "-qq", "-e", "trace=fsync,fdatasync", "-o", trace, program, "--headless",
+                   "--seed", "7", "--date", "2026-12-23", "--data-dir", data, "--script", script]
+        done = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
+        if done.returncode != 0:
+            sys.exit(f"headless run under strace failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
+        files = {}
+        with open(trace, encoding="utf-8", errors="replace") as lines:
+            for line in lines:
+                # "PID fdatasync(4</path/prefs.db-wal>) = 0"
+                if "sync(" not in line or "<" not in line:
+                    continue
+                name = line.split("<", 1)[1].split(">", 1)[0]
+                name = "(the folder)" if name == data else os.path.basename(name)
+                if ".tmp-" in name:  # an atomic replacement's temporary counts for its file
+                    name = name.rsplit(".tmp-", 1)[0]
+                files[name] = files.get(name, 0) + 1
+        listed = ", ".join(f"{name} {count}" for name, count in sorted(files.items()))
+        print(f"headless {start}: {sum(files.values())} flushes ({listed or 'none'})")
+
+
 class Xvfb:
     """A private X server; its display number is the one it reports once it accepts clients."""
 
@@ -126,6 +157,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=30.0, help="seconds one run may take at most")
     parser.add_argument("--work", help="folder for the runs' data folders (default: a new temporary folder); "
                                        "one in memory, such as /dev/shm, leaves the disk's flushes out")
+    parser.add_argument("--flushes", action="store_true", help="also count the flushes of a first and a later start")
     args = parser.parse_args()
     if not os.access(args.program, os.X_OK):
         sys.exit(f"no program at {args.program} (build the release preset first)")
@@ -136,6 +168,8 @@ def main():
     # As on a test machine: no sound card, the software renderer.
     env.update(SDL_AUDIODRIVER="dummy", SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0")
     with tempfile.TemporaryDirectory(dir=args.work) as work:
+        if args.flushes:
+            count_flushes(args.program, work, env)
         measure("headless exec to first frame", 60, args.runs,
                 lambda first: time_headless(args.program, work, env, first))
         if args.no_window:
