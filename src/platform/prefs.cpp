@@ -127,8 +127,8 @@ void ReadUnchanged(const std::filesystem::path& path, PrefMap& values) {
     if (resultCode == SQLITE_OK) ReadRows(raw, values, skipped);
 }
 
-// Equal when a write would store nothing new: same type and, for floats, the same bits, so that -0
-// replaces 0 and a NaN written again is seen as unchanged.
+// Equal when a write would store nothing new: the same type and, for floats, the same bits, so that a
+// NaN written again counts as unchanged and what this run reads back is always what it last wrote.
 bool SameValue(const PrefValue& stored, const PrefValue& value) {
     if (stored.index() != value.index()) return false;
     if (const auto* f = std::get_if<float>(&value)) return std::memcmp(f, &std::get<float>(stored), sizeof *f) == 0;

@@ -66,7 +66,8 @@ protected:
 // One SQLite database file in WAL mode, table prefs(key TEXT PRIMARY KEY, type INTEGER, ivalue, fvalue,
 // svalue) with type 1 = int, 2 = float, 3 = string. The whole table is loaded at open and reads are
 // served from memory; writes are collected and written in one transaction by Commit(), which the host
-// calls at the end of every frame, on pause and on quit. Opening proves that the file takes a write (a
+// calls at the end of every frame, on pause and on quit. Setting a key to the value (and type) it
+// already holds is no write, so a frame that only repeats stored values commits nothing. Opening proves that the file takes a write (a
 // write in a transaction that is rolled back), since a file can be read and still refuse every save.
 // A damaged file, or one that cannot be written, is moved aside to path + ".damaged-<n>" (the lowest
 // free n, with its "-wal" and "-shm") and the store starts a new file holding what could be read. When
