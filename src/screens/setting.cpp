@@ -10,6 +10,7 @@
 #include "platform/json_values.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/resources.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -161,6 +162,7 @@ void Setting::Awake() {
     Instance = this;
     FindReferences();
     WireButtons();
+    if (const engine::Material* box = engine::Resources::LoadMaterial("Material/Box")) boxLook_ = box->color;
 }
 
 void Setting::Start() {

@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "framework/scene/component_ex.h"
+#include "platform/math.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
 
@@ -231,4 +232,7 @@ private:
 
     std::map<std::string, std::string> paths_;    // scene value -> object path
     std::map<std::string, std::string> buttons_;  // button object path -> handler name
+    // The hold box's colour as the scene loaded it: the tutorial dims it, and skipping the tutorial
+    // brings it back.
+    engine::Color boxLook_;
 };

@@ -209,7 +209,8 @@ void Setting::SkipGuidance() {
     Builder* builder = Builder::Instance;
     if (!builder) return;
     Prefs::SetInt("GuidanceEnd", 1);
-    if (engine::Material* box = engine::Resources::LoadMaterial("Material/Box")) box->color = engine::Color::white();
+    // The tutorial's dimming undone: the box's own colour is what an undimmed material shows.
+    if (engine::Material* box = engine::Resources::LoadMaterial("Material/Box")) box->color = boxLook_;
     if (GameObject* skip = builder->skipGuidance)
         if (auto* button = skip->GetComponentInChildren<engine::Button>()) button->interactable = true;
     Prefs::SetInt("Coin", rules::SaturatingAdd(Prefs::GetInt("Coin"), 10));

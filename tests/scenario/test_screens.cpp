@@ -2,6 +2,7 @@
 // the menu opens over, the start screen's continue and new game, home, the feedback form, rating and the
 // board clear when a mode is left. The player acts through taps and clicks; the state comes from the
 // dump ("panels", "mode", "board", "tray", "box") and the preference store.
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "framework/util/config.h"
 #include "platform/audio.h"
 #include "platform/device.h"
+#include "platform/json_values.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
@@ -438,6 +440,48 @@ TEST_F(Screens, HomeEmptiesTheBoardTheTrayAndTheHoldBox) {
     // Every piece rests, hidden, in the recycle holder.
     for (const auto& piece : builder().underblockcycle->transform().children()) EXPECT_FALSE(piece->activeSelf());
     EXPECT_FALSE(builder().box->transform().parent()->gameObject().activeSelf()) << "the hold box hides on the start screen";
+}
+
+TEST_F(Screens, SkippingTheTutorialGivesTenCoinsAndStartsTheEndlessRules) {
+    ASSERT_NO_FATAL_FAILURE(ToGame());
+    Prefs::SetInt("Guidance", 1);
+    Prefs::SetInt("Coin", 4);
+    engine::Material* box = engine::Resources::LoadMaterial("Material/Box");
+    ASSERT_NE(box, nullptr);
+    // The colour the materials file gives the box.
+    const engine::Color undimmed = engine::ReadColor(
+        nlohmann::json::parse(std::ifstream(BREVORA_SOURCE_DIR "/assets/materials.json"))["Box"]["color"]);
+    box->color = {0.5f, 0.5f, 0.5f, 1};  // as the tutorial dims it
+    SetBoard({"1111100000", "0000000000", "0000000000", "0000000000", "0000000000",
+              "0000000000", "0000000000", "0000000000", "0000000000", "0000000000"});
+    setting().SkipGuidance();
+    ASSERT_TRUE(Settle());
+    const Json dump = Dump();
+    EXPECT_EQ(Prefs::GetInt("Guidance"), 3);
+    EXPECT_EQ(Prefs::GetInt("GuidanceEnd"), 1);
+    EXPECT_EQ(dump["coin"], 14);
+    EXPECT_EQ(BoardRows(), kEmpty) << "the tutorial's board is cleared";
+    EXPECT_FLOAT_EQ(box->color.r, undimmed.r) << "the hold box has its own colour again";
+    EXPECT_FLOAT_EQ(box->color.g, undimmed.g);
+    EXPECT_FLOAT_EQ(box->color.b, undimmed.b);
+    int dealt = 0;
+    for (const auto& entry : dump["tray"]) dealt += entry.is_null() ? 0 : 1;
+    EXPECT_EQ(dealt, 3) << "a tray is dealt for the endless game";
+}
+
+TEST_F(Screens, TheReturnPanelOpensOverTheShadeAndItsQuietButtonCloses) {
+    ASSERT_NO_FATAL_FAILURE(ToGame());
+    TakeEvents();
+    setting().ReturnPanel();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Panels(), std::vector<std::string>{"returnpanel"});
+    EXPECT_EQ(setting().objclose, ObjClose::ReturnFalse);
+    EXPECT_FALSE(control().isuse);
+    ASSERT_NO_FATAL_FAILURE(Click("Canvas/ReturnPanel/Stay"));
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Panels().empty());
+    EXPECT_TRUE(control().isuse);
+    EXPECT_EQ(Taps(TakeSounds()), 2) << "its opening and its close button";
 }
 
 // ---- feedback and rating ----------------------------------------------------------------------------
