@@ -335,6 +335,13 @@ BUILDER_VALUES = {
     "cameras": ["Main Camera", "Camera1", "Camera2", "Camera3", "Camera4", "Camera5", "Camera6"],
     "modetotal": ["Canvas/StartPanel", "Canvas/GamePanel", "Canvas/ChallengePanel"],
     "nearobj": [],
+    # The loading cover and the start screen's challenge button (assets/prefabs/UI/StartLoading.json and
+    # ChallengeButton.json, placed in the scene by template lines).
+    "startLoading": "Canvas/StartLoading",
+    "challengebtn": "Canvas/StartPanel/ChallengeButton",
+    "startchallengebtn": "Canvas/StartPanel/ChallengeButton/Motion/startchallengebtn",
+    "startchallengebtnUnlock": "Canvas/StartPanel/ChallengeButton/startchallengebtnUnlock",
+    "unlockScore": "Canvas/StartPanel/ChallengeButton/startchallengebtnUnlock/unlockScore",
     "score": "Canvas/Score",
     "bestscore": "Canvas/BestScore",
     "coin": "Canvas/prop/coingroove/Coin",

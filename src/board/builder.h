@@ -2,7 +2,8 @@
 // The board controller: builds the board and owns its cells, finds and clears full lines, scores, deals
 // the tray and runs the start-up of the game screen. One class, implemented in one file per concern:
 // builder_grid.cpp (board and templates), builder_clear.cpp (lines and scoring), builder_deal.cpp (tray
-// fills and difficulty), builder_lifecycle.cpp (creation, first activation, developer keys).
+// fills and difficulty), builder_lifecycle.cpp (creation, first activation, developer keys, the play
+// statistics of a quit).
 #include <array>
 #include <functional>
 #include <map>
@@ -38,6 +39,8 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    // Records the play statistics: where the player left, and the minutes of this run and of all runs.
+    void OnApplicationQuit() override;
     void OnDestroy() override;
     // The daily set-up runs when "Award" is sent (developer key R).
     std::vector<std::string> ListNotificationInterests() override { return {"Award"}; }
@@ -59,8 +62,13 @@ public:
     std::vector<engine::Camera*> cameras;
     std::vector<engine::GameObject*> modetotal;  // 0 start screen, 1 endless game, 2 challenge game
     std::vector<engine::GameObject*> nearobj;
-    engine::GameObject* startLoading = nullptr;
+    engine::GameObject* startLoading = nullptr;  // the loading cover, hidden at the end of the first frame
     engine::GameObject* skipGuidance = nullptr;
+    // The start screen's challenge button (its child 0 holds the unlocked face and its animation) and
+    // its two faces; unlockScore is the locked face's progress towards unlocking.
+    engine::GameObject* challengebtn = nullptr;
+    engine::GameObject* startchallengebtn = nullptr;
+    engine::GameObject* startchallengebtnUnlock = nullptr;
     engine::Text* unlockScore = nullptr;
 
     // --- the board ---
@@ -178,8 +186,6 @@ public:
     void NewGameInPlaceOfResume();
 
     // --- lifecycle ---
-    // The endless game opens at start-up until the start screen exists.
-    void EnterEndlessGame();
     // The clear-board panel outside a placement (developer key C).
     void PlayClearTheScreenPanel();
     // The best-score badge of the start panel, placed by its number of digits.
@@ -206,6 +212,12 @@ public:
 
 private:
     engine::Sequence Startup();
+    // The challenge button's locked look: plain image, no touches, the locked face.
+    void ShowChallengeLocked();
+    void WireChallengeButton();
+    // The quit statistics: the exit stage of the first quit and of the first three, then the minutes.
+    void RecordExitTiming();
+    void RecordPlayTime();
     engine::Sequence ShowScoreLater();
     engine::Sequence LevelUpDisplay();
     engine::Sequence BoardStateReturn(engine::GameObject* effect);

@@ -1,6 +1,9 @@
 // The board controller's lifecycle: scene values and references, the tall-screen layout, the start-up of
-// the game screen, and the developer keys of a hardware keyboard.
+// the game screen, the developer keys of a hardware keyboard and the play statistics of a quit.
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,8 +17,10 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/screen.h"
+#include "platform/time.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "screens/setting.h"
 #include "services/telemetry/game_analytics.h"
 
 using engine::GameObject;
@@ -55,9 +60,14 @@ int DecimalDigits(int value) {
     return digits;
 }
 
-// The tutorial is not in the game yet: a first start counts it as done, so the endless game opens with
-// the normal rules. The tutorial removes this.
+// The tutorial is not in the game yet: a first start counts it as done, so the start screen shows with
+// its new-game button instead of a tutorial that does not exist. The tutorial removes this.
 void AssumeTutorialFinished() { Prefs::SetInt("Guidance", 3); }
+
+// The exit stages of the first three quits are kept under "ThreeExitTiming" + 0, 1 and 2.
+constexpr int kExitTimingsKept = 3;
+
+void Send(RecordItem item, const std::string& value) { GameAnalytics::Instance().SendAnalyticsString(item, value); }
 
 // The tutorial step is 0 to 3 (3: done). Any other stored value would leave the board waiting for a
 // step that does not exist: it is read as the nearest step and stored so.
@@ -130,6 +140,9 @@ void Builder::FindReferences() {
     nearobj = FindPaths("nearobj");
     startLoading = FindPath("startLoading");
     skipGuidance = FindPath("skipGuidance");
+    challengebtn = FindPath("challengebtn");
+    startchallengebtn = FindPath("startchallengebtn");
+    startchallengebtnUnlock = FindPath("startchallengebtnUnlock");
     unlockScore = FindText("unlockScore");
     score = FindText("score");
     bestscore = FindText("bestscore");
@@ -162,18 +175,30 @@ void Builder::Awake() {
         Prefs::SetInt("First", 1);
         AssumeTutorialFinished();
     }
-    if (Prefs::GetInt("UnLock") == 0) {
-        // The challenge button shows as locked until the challenges are unlocked.
-        if (GameObject* button = FindPath("challengebtn")) {
-            if (auto* image = button->GetComponent<engine::Image>()) {
-                image->SetColor(engine::Color::white());
-                image->raycastTarget = false;
-            }
-            if (button->transform().childCount() > 0) button->transform().GetChild(0)->gameObject().SetActive(false);
+    WireChallengeButton();
+    if (Prefs::GetInt("UnLock") == 0) ShowChallengeLocked();
+}
+
+void Builder::ShowChallengeLocked() {
+    if (challengebtn) {
+        if (auto* image = challengebtn->GetComponent<engine::Image>()) {
+            image->SetColor(engine::Color::white());
+            image->raycastTarget = false;
         }
-        if (GameObject* face = FindPath("startchallengebtn")) face->SetActive(false);
-        if (GameObject* face = FindPath("startchallengebtnUnlock")) face->SetActive(true);
+        if (challengebtn->transform().childCount() > 0) challengebtn->transform().GetChild(0)->gameObject().SetActive(false);
     }
+    if (startchallengebtn) startchallengebtn->SetActive(false);
+    if (startchallengebtnUnlock) startchallengebtnUnlock->SetActive(true);
+}
+
+void Builder::WireChallengeButton() {
+    if (!challengebtn) return;
+    auto* button = challengebtn->GetComponent<engine::Button>();
+    if (!button) {
+        Log::Warning("Builder: the challenge button '" + challengebtn->name() + "' has no Button; it opens nothing");
+        return;
+    }
+    button->onClick.AddListener([] { ChallengePage::PuzzleChallenge(); });
 }
 
 void Builder::ApplyTallLayout() {
@@ -246,7 +271,7 @@ void Builder::Adaptive() {
 
 void Builder::Start() {
     Prefs::SetString("FirstExitTiming", "5");
-    if (Prefs::GetInt("LoginPlayer") == 1) GameAnalytics::Instance().SendAnalyticsString(RecordItem::TwiceLoginPlayer, "");
+    if (Prefs::GetInt("LoginPlayer") == 1) Send(RecordItem::TwiceLoginPlayer, "");
     Prefs::SetInt("LoginPlayer", rules::SaturatingAdd(Prefs::GetInt("LoginPlayer"), 1));
     if (BlockControl::Instance) {
         BlockControl::Instance->SetDragConstants(TallScreen());
@@ -265,16 +290,17 @@ void Builder::Start() {
 }
 
 engine::Sequence Builder::Startup() {
+    // The cover stays over the first frame, while the board and the start screen are being laid out.
     co_await engine::EndOfFrame{};
     if (startLoading) startLoading->SetActive(false);
-    EnterEndlessGame();
-}
-
-// The start screen's continue button will open the game; until it exists the game opens at once.
-void Builder::EnterEndlessGame() {
-    mode = Mode::Normal;
-    target = Target::None;
-    Normal();
+    if (Prefs::GetInt("Guidance") > 2) co_return;
+    // An unfinished tutorial skips the start screen: the endless game opens on its first step.
+    if (skipGuidance) skipGuidance->SetActive(true);
+    if (Setting::Instance) {
+        Setting::Instance->Continuebtn();
+    } else {
+        Log::Error("Builder: no Setting in the scene; the tutorial's game cannot open");
+    }
 }
 
 void Builder::StartPanelAdapter() {
@@ -326,6 +352,51 @@ void Builder::DeveloperKeys() {
     if (Input::GetKeyDown(KeyCode::S)) --multiple;
     if (Input::GetKeyDown(KeyCode::C)) PlayClearTheScreenPanel();
     if (Input::GetKeyDown(KeyCode::Alpha1)) Prefs::SetInt("Score", 1000);
+}
+
+// --- quitting ---
+
+void Builder::OnApplicationQuit() {
+    RecordExitTiming();
+    RecordPlayTime();
+}
+
+void Builder::RecordExitTiming() {
+    const std::string exitTiming = Prefs::GetString("FirstExitTiming", "5");
+    if (Prefs::GetInt("IsFirstExitTiming") == 0) {
+        Send(RecordItem::FirstExitTiming, exitTiming);
+        Prefs::SetInt("IsFirstExitTiming", 1);
+    }
+    int index = Prefs::GetInt("ThreeExitTimingIndex");
+    if (index < 0) {
+        // Only this controller counts the quits; a negative count can only come from a damaged store.
+        Log::Warning("Builder: the stored quit count \"ThreeExitTimingIndex\" " + std::to_string(index) +
+                     " is negative; counting from 0");
+        index = 0;
+    }
+    if (index >= kExitTimingsKept) return;
+    Prefs::SetString("ThreeExitTiming" + std::to_string(index), exitTiming);
+    if (index == kExitTimingsKept - 1) {
+        std::string joined;
+        for (int i = 0; i < kExitTimingsKept; ++i)
+            joined += (i > 0 ? " " : "") + Prefs::GetString("ThreeExitTiming" + std::to_string(i));
+        Send(RecordItem::ThreeExitTiming, joined);
+    }
+    Prefs::SetInt("ThreeExitTimingIndex", index + 1);
+}
+
+void Builder::RecordPlayTime() {
+    const double minutes = std::floor(engine::Time::unscaledTimeExact() / 60.0);
+    const int gameMinute = static_cast<int>(std::min(minutes, static_cast<double>(std::numeric_limits<int>::max())));
+    Prefs::SetInt("GameMinute", gameMinute);
+    const int run = Prefs::GetInt("GameTime");
+    static constexpr RecordItem kRunRecords[] = {RecordItem::FirstGameTime, RecordItem::SecondGameTime,
+                                                 RecordItem::ThirdGameTime};
+    if (run >= 0 && run < static_cast<int>(std::size(kRunRecords))) Send(kRunRecords[run], std::to_string(gameMinute));
+    Prefs::SetInt("GameTime", rules::SaturatingAdd(run, 1));
+    const int total = rules::SaturatingAdd(Prefs::GetInt("GameTotalMinute"), gameMinute);
+    Prefs::SetInt("GameTotalMinute", total);
+    Send(RecordItem::GameTimeNum, std::to_string(total));
 }
 
 void Builder::OnDestroy() {

@@ -12,3 +12,7 @@ void FeedBack::SendMail(const std::string& subject, const std::string& body) {
 void TutorialEntry::Guidance() {
     if (Builder::Instance) Builder::Instance->BlockBuilder();
 }
+
+void ChallengePage::PuzzleChallenge() {
+    engine::Log::Info("ChallengePage: the challenge page is not in this build; the start screen stays");
+}

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "board/block_control.h"
@@ -80,12 +81,23 @@ Json HeldEntry(const Builder* builder) {
     return entry;
 }
 
+// Which of the three mode panels is shown: "start", "game" (the endless game) or "challenge"; null when
+// none is (or the scene has no board controller).
+Json ScreenName(const Builder* builder) {
+    static constexpr const char* kNames[] = {"start", "game", "challenge"};
+    if (!builder) return nullptr;
+    for (std::size_t i = 0; i < builder->modetotal.size() && i < std::size(kNames); ++i)
+        if (builder->modetotal[i] && builder->modetotal[i]->activeInHierarchy()) return kNames[i];
+    return nullptr;
+}
+
 }  // namespace
 
 void FillGameState(Json& dump) {
     const Builder* builder = Builder::Instance;
     dump["mode"] = ModeName(builder ? builder->mode : Mode::Start);
     dump["target"] = TargetName(builder ? builder->target : Target::None);
+    dump["screen"] = ScreenName(builder);
 
     Json board = Json::array();
     Json stars = Json::array();

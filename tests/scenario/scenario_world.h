@@ -67,7 +67,20 @@ protected:
         ASSERT_TRUE(runner_->Settle());
         ASSERT_NE(Builder::Instance, nullptr);
         ASSERT_NE(BlockControl::Instance, nullptr);
+        if (!StaysOnStartScreen()) {
+            ASSERT_NO_FATAL_FAILURE(EnterEndlessGame());
+        }
         Dump();  // start every test with no old events
+    }
+
+    // The game opens on the start screen; a test plays the endless game, entered as a player enters it
+    // (the start screen's continue button), unless it is about the start screen itself.
+    virtual bool StaysOnStartScreen() const { return false; }
+    static constexpr const char* kContinueButton = "Canvas/StartPanel/StartButtons/Continue";
+    void EnterEndlessGame() {
+        if (Dump()["screen"] != "start") return;  // an unfinished tutorial opens the game by itself
+        const auto problem = Script(std::string("click ") + kContinueButton + "\nsettle");
+        ASSERT_FALSE(problem) << *problem;
     }
 
     void TearDown() override {

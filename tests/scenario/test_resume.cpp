@@ -62,6 +62,16 @@ protected:
         ASSERT_TRUE(session_->Start());
         host_ = std::make_unique<TestHost>(*session_);
         runner_ = std::make_unique<ScriptRunner>(*host_, out_);
+        // The game opens on the start screen: the stored game comes back through its continue button,
+        // once the first frame has taken the loading cover away (an unfinished tutorial opens the game
+        // by itself).
+        runner_->Frames(1);
+        if (session_->Dump()["screen"] == "start") {
+            std::vector<ScriptError> errors;
+            ScriptError error;
+            ASSERT_TRUE(runner_->Run(ParseScript("click Canvas/StartPanel/StartButtons/Continue", errors), error))
+                << error.message;
+        }
         if (settle) {
             ASSERT_TRUE(runner_->Settle());
         }

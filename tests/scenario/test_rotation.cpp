@@ -383,7 +383,9 @@ TEST(ToolPanelAtStart, AStartWithTheRevealFlagShowsTheToolsAndTheSwitchWorks) {
         ScriptRunner runner(host, out);
         std::vector<ScriptError> errors;
         const auto commands = ParseScript(
-            "pref set InvokeRotator int 1\npref set Coin int 4\nsettle\nclick Canvas/prop/rotatorbtn\nsettle\n", errors);
+            "pref set InvokeRotator int 1\npref set Coin int 4\nsettle\nclick Canvas/StartPanel/StartButtons/Continue\n"
+            "settle\nclick Canvas/prop/rotatorbtn\nsettle\n",
+            errors);
         ASSERT_TRUE(errors.empty());
         ScriptError error;
         ASSERT_TRUE(runner.Run(commands, error)) << error.message;
