@@ -9,14 +9,18 @@
 
 #include "framework/util/config.h"
 #include "platform/audio.h"
+#include "platform/effects.h"
 #include "platform/device.h"
 #include "platform/json_values.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
+#include "platform/time.h"
 #include "platform/ui.h"
 #include "scenario_world.h"
 #include "screens/audio_manager.h"
+#include "screens/destroy_self.h"
 #include "screens/setting.h"
+#include "screens/unpause_particle_system.h"
 
 namespace brevora::scenario {
 namespace {
@@ -682,6 +686,73 @@ INSTANTIATE_TEST_SUITE_P(Keys, StoredSwitchStates,
                          ::testing::Values(StoredSwitches{"AllOn", 0, 0, 0}, StoredSwitches{"AllOff", 1, 1, 1},
                                            StoredSwitches{"MusicOff", 1, 0, 0}, StoredSwitches{"SoundOff", 0, 1, 0},
                                            StoredSwitches{"ShakeOff", 0, 0, 1}),
+                         CaseName());
+
+// ---- the effect helpers -----------------------------------------------------------------------------
+
+// A power of two, so game-time delays land exactly on frames.
+constexpr double kStep = 0.125;
+
+struct DestroyDelay {
+    const char* name;
+    float delay;
+    int framesAlive;  // frames after the first one that the object still lives
+};
+
+class DestroySelfTest : public ::testing::TestWithParam<DestroyDelay> {};
+
+TEST_P(DestroySelfTest, RemovesItsObjectDelaySecondsAfterItFirstRuns) {
+    engine::World world;
+    GameObject* effect = world.CreateObject("effect");
+    effect->AddComponent<DestroySelf>()->Delay = GetParam().delay;
+    const std::uint64_t id = effect->id();
+    world.Step(kStep);  // first activation
+    for (int frame = 0; frame < GetParam().framesAlive; ++frame) {
+        EXPECT_TRUE(world.IsAlive(id)) << "frame " << frame;
+        world.Step(kStep);
+    }
+    EXPECT_FALSE(world.IsAlive(id));
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, DestroySelfTest,
+                         ::testing::Values(DestroyDelay{"AtOnce", 0, 0}, DestroyDelay{"HalfASecond", 0.5f, 4},
+                                           DestroyDelay{"OneSecond", 1.0f, 8}),
+                         CaseName());
+
+struct PausedParticles {
+    const char* name;
+    bool helper;      // UnpauseParticleSystem on the object
+    float timeScale;
+    float age;        // of the first particle after four frames of kStep
+};
+
+class UnpauseParticleSystemTest : public ::testing::TestWithParam<PausedParticles> {};
+
+// The helper moves a system only while the game is paused, and then by real time: it never adds to the
+// frame's own advance.
+TEST_P(UnpauseParticleSystemTest, AdvancesTheSystemOnRealTimeOnlyWhileTheGameIsPaused) {
+    engine::World world;
+    engine::Time::SetTimeScale(GetParam().timeScale);
+    GameObject* effect = world.CreateObject("sparkle");
+    auto* particles = effect->AddComponent<engine::ParticleSystem>();
+    particles->burstCount = 5;
+    particles->startLifetime = 10;
+    particles->duration = 10;
+    if (GetParam().helper) effect->AddComponent<UnpauseParticleSystem>();
+    particles->Stop(true);  // it played on waking, before it had its burst
+    particles->Play();
+    for (int frame = 0; frame < 4; ++frame) world.Step(kStep);
+    ASSERT_FALSE(particles->particles().empty());
+    EXPECT_NEAR(particles->particles().front().age, GetParam().age, 1e-5);
+    EXPECT_TRUE(particles->isEmitting()) << "advanced, never restarted";
+    engine::Time::SetTimeScale(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, UnpauseParticleSystemTest,
+                         ::testing::Values(PausedParticles{"PausedWithHelper", true, 0, 0.5f},
+                                           PausedParticles{"PausedWithout", false, 0, 0},
+                                           PausedParticles{"RunningWithHelper", true, 1, 0.5f},
+                                           PausedParticles{"HalfSpeedWithHelper", true, 0.5f, 0.25f}),
                          CaseName());
 
 }  // namespace
