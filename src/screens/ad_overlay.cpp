@@ -53,10 +53,13 @@ void AdvertisementOverlay::Awake() {
     if (engine::GameObject* o = Child(ringPath, "count-down ring")) ring_ = o->GetComponent<engine::Image>();
     if (engine::GameObject* o = Child(headlinePath, "headline")) headline_ = o->GetComponent<engine::Text>();
     if (engine::GameObject* o = Child(notePath, "note")) note_ = o->GetComponent<engine::Text>();
+    // Closing early forfeits a rewarded video's reward; a tap on the ad itself is the interstitial's click.
     if (engine::GameObject* o = Child(closePath, "close button"))
-        if (auto* button = o->GetComponent<engine::Button>()) button->onClick.AddListener([] { Network().CloseOverlay(); });
+        if (auto* button = o->GetComponent<engine::Button>())
+            button->onClick.AddListener([] { Network().CloseOverlay(); });
     if (engine::GameObject* o = Child(cardPath, "ad card"))
-        if (auto* button = o->GetComponent<engine::Button>()) button->onClick.AddListener([] { Network().ClickOverlay(); });
+        if (auto* button = o->GetComponent<engine::Button>())
+            button->onClick.AddListener([] { Network().ClickOverlay(); });
     Network().AddListener(this);
     listening_ = true;
     Refresh();
@@ -79,7 +82,7 @@ void AdvertisementOverlay::Refresh() {
     // The count-down shows whole seconds still to go: 5 at the start, 1 in the last second.
     const int seconds = static_cast<int>(std::ceil(ad.secondsLeft));
     if (seconds_ && seconds != shownSeconds_) seconds_->text = std::to_string(seconds);
-    if (ring_) ring_->fillAmount = engine::AdNetwork::kOverlaySeconds > 0 ? ad.secondsLeft / engine::AdNetwork::kOverlaySeconds : 0;
+    if (ring_) ring_->fillAmount = ad.secondsLeft / engine::AdNetwork::kOverlaySeconds;
     if (shownSeconds_ < 0 || ad.rewarded != shownRewarded_) {
         if (headline_) headline_->text = ad.rewarded ? kRewardedHeadline : kInterstitialHeadline;
         if (note_) note_->text = ad.rewarded ? kRewardedNote : kInterstitialNote;

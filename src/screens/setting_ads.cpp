@@ -161,9 +161,7 @@ void Setting::RewardedVideoShown() {
     adPause_ = {};
 }
 
-// Mend: a video that answers "unavailable" after its wait found one (gone meanwhile, an interstitial on
-// screen, a failed show, the network lost) ends as a timed-out wait does, never leaving the wait panel
-// up and the bomb bar or the revive count-down frozen.
+// Mend: a video that cannot be shown ends as a timed-out wait does: panel closed, bar and count-down running.
 void Setting::RewardedVideoUnavailable() {
     const AdPause paused = adPause_;
     adPause_ = {};

@@ -40,8 +40,7 @@ bool SceneGone(const VideoCall& call) { return call.settingId != 0 && !SettingOf
 
 void VideoEvent(const char* event) { engine::EventLog::Push({{"ad", event}}); }
 
-// The music goes quiet for the video without touching the stored volume, so a game killed meanwhile
-// starts again with the music as the player left it.
+// Mend: the music source is muted, never its stored volume, so a kill mid-video cannot leave the music silent for good.
 void SilenceMusic(bool silent) {
     if (AudioManager::Instance) AudioManager::Instance->SetMusicMuted(silent);
 }
@@ -106,6 +105,7 @@ void Util::ShowRewardedVideo(std::function<void(bool)> callback) {
     call->callback = std::move(callback);
     call->settingId = Setting::Instance ? Setting::Instance->m_ID : 0;
     if (!nuvel::NuvelUtil::Instance().IsNetworkReachability()) {
+        // Mend: no network is a video that cannot be shown, answered once, not a callback that never comes.
         VideoUnavailable(*call);
         return;
     }

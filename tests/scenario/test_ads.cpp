@@ -465,9 +465,6 @@ TEST_F(AdMoments, WithoutANetworkEveryRewardedMomentAnswersUnavailableOnceAndThe
     }
     EXPECT_EQ(Prefs::GetInt("BoomTip"), 0) << "a wait without a network is not the first wait";
     control().barswitch = false;
-    if (Dump()["mode"] == "Start") {
-        ASSERT_FALSE(Script("click Canvas/StartPanel/StartButtons/NewGame\nsettle"));
-    }
     setting().countdownswitch = false;
     setting().isOpen = true;
     // The game goes on: a piece is laid as before.
@@ -503,10 +500,10 @@ TEST_F(AdMoments, TheCoolDownCountsFiftySecondsInTheBackgroundEachRunOnItsOwn) {
 
 TEST_F(AdMoments, HomeTwiceWithinFiftySecondsSkipsTheWait) {
     ASSERT_NO_FATAL_FAILURE(AdsReady());
+    // From a game, through the menu's home button.
     const auto goHome = [&] {
-        ASSERT_FALSE(Script("click Canvas/StartPanel/StartButtons/NewGame\nsettle\n"
-                            "click Canvas/GamePanel/GameButtons/Menu\nsettle\n"
-                            "click Canvas/Menu/normalpanel/Home"));
+        ASSERT_NO_FATAL_FAILURE(EnterEndlessGame());
+        ASSERT_FALSE(Script("click Canvas/GamePanel/GameButtons/Menu\nsettle\nclick Canvas/Menu/normalpanel/Home"));
     };
     struct Visit {
         double after;  // seconds since the first home
@@ -564,7 +561,7 @@ TEST_F(BombTip, ShowsOnceAndAgainAfterItsBoxIsUnticked) {
     EXPECT_EQ(Prefs::GetInt("SkipWindows"), 1);
     EXPECT_EQ(Prefs::GetInt("FirstSkipWindows"), 1);
     EXPECT_FALSE(control().barswitch) << "the bar waits while the tip is open";
-    setting().Menu();
+    setting().UI(setting().menu, ObjClose::Menu);
     ASSERT_TRUE(Settle());
     EXPECT_FALSE(PanelOpen("menu")) << "no other panel opens over the tip";
 
