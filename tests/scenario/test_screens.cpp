@@ -16,6 +16,7 @@
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "platform/ui.h"
+#include "platform/vendor/game_services.h"
 #include "scenario_world.h"
 #include "screens/audio_manager.h"
 #include "screens/destroy_self.h"
@@ -523,6 +524,19 @@ TEST_F(Screens, TheFeedbackFormTakesTheMenusPlaceSendsAndThanks) {
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(form->activeSelf());
     EXPECT_FALSE(thanks->activeSelf());
+}
+
+TEST_F(Screens, TheRankingButtonTapsAndShowsTheBestScoresBoard) {
+    engine::GameServices::Instance().HideLeaderboard();
+    ASSERT_NO_FATAL_FAILURE(ToStartScreen());
+    ASSERT_NO_FATAL_FAILURE(OpenMenu());
+    TakeEvents();
+    ASSERT_NO_FATAL_FAILURE(Click("Canvas/Menu/startpanel/Rank/Button"));
+    const engine::LeaderboardScreenState& shown = engine::GameServices::Instance().LeaderboardScreen();
+    EXPECT_TRUE(shown.visible);
+    EXPECT_EQ(shown.leaderboardId, nuvel::Config::ID().GetValue("HighScore").value_or(""));
+    EXPECT_EQ(Taps(TakeSounds()), 1);
+    engine::GameServices::Instance().HideLeaderboard();
 }
 
 struct StoreAddress {
