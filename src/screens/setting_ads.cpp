@@ -1,6 +1,12 @@
 // The ad moments of the screen controller: the wait for an interstitial or a rewarded video with its
 // panel, the re-entry guard, the interstitial cool-down, and the bomb tip that explains the bomb's
-// video. Each step of a wait shows in the state dump's events as {"ad": ...}.
+// video. The state dump's events show each moment beside the ad network's own:
+//   {"ad": "wait_started", "wait": "interstitial" | "rewarded"}   a wait began
+//   {"ad": "wait_dropped", "wait": ...}                            a request while a wait ran
+//   {"ad": "wait_ended", "wait": ..., "found": bool}               it answered (found: an ad was ready)
+//   {"ad": "video_shown"}, {"ad": "video_rewarded"}, {"ad": "video_dismissed", "rewarded": bool},
+//   {"ad": "video_unavailable"}                                    a rewarded video's course (Util)
+//   {"ad": "interstitial_passed"}                                  an interstitial moment's step (Util)
 #include <nlohmann/json.hpp>
 
 #include "board/block_control.h"

@@ -176,6 +176,7 @@ struct InterstitialCase {
     bool panelWhenAnswered;  // the wait panel is still up when the callback runs
     std::vector<std::string> events;
 };
+void PrintTo(const InterstitialCase& c, std::ostream* os) { *os << c.name; }
 
 class InterstitialWait : public AdMoments, public ::testing::WithParamInterface<InterstitialCase> {};
 
@@ -281,6 +282,7 @@ struct EndingCase {
     const char* ending;  // script lines that end the video on screen
     bool rewarded;
 };
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
 class VideoEnding : public AdMoments, public ::testing::WithParamInterface<EndingCase> {};
 
@@ -378,6 +380,7 @@ struct UnavailableCase {
     std::function<void()> duringWait;
     std::function<void()> beforeShow;
 };
+void PrintTo(const UnavailableCase& c, std::ostream* os) { *os << c.name; }
 
 class UnavailableAfterTheWait : public AdMoments, public ::testing::WithParamInterface<UnavailableCase> {};
 
