@@ -3,6 +3,7 @@
 // board clear when a mode is left. The player acts through taps and clicks; the state comes from the
 // dump ("panels", "mode", "board", "tray", "box") and the preference store.
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -700,6 +701,29 @@ INSTANTIATE_TEST_SUITE_P(Keys, StoredSwitchStates,
                          ::testing::Values(StoredSwitches{"AllOn", 0, 0, 0}, StoredSwitches{"AllOff", 1, 1, 1},
                                            StoredSwitches{"MusicOff", 1, 0, 0}, StoredSwitches{"SoundOff", 0, 1, 0},
                                            StoredSwitches{"ShakeOff", 0, 0, 1}),
+                         CaseName());
+
+struct StoredVolume {
+    const char* name;
+    float stored;  // "BGM"
+    float played;
+};
+
+class StoredMusicVolume : public ScreensRestart, public ::testing::WithParamInterface<StoredVolume> {};
+
+// A volume the switch cannot have stored plays as the nearest one it can.
+TEST_P(StoredMusicVolume, PlaysBetweenSilentAndFull) {
+    Prefs::SetFloat("BGM", GetParam().stored);
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_FLOAT_EQ(MusicVolume(), GetParam().played);
+    ASSERT_NE(engine::Audio::Backend().CurrentMusic(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, StoredMusicVolume,
+                         ::testing::Values(StoredVolume{"Full", 1, 1}, StoredVolume{"Silent", 0, 0},
+                                           StoredVolume{"Half", 0.5f, 0.5f}, StoredVolume{"TooLoud", 5, 1},
+                                           StoredVolume{"Negative", -2, 0},
+                                           StoredVolume{"NotANumber", std::numeric_limits<float>::quiet_NaN(), 1}),
                          CaseName());
 
 // ---- the effect helpers -----------------------------------------------------------------------------
