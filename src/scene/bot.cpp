@@ -12,6 +12,7 @@
 #include "board/rules.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/ui.h"
 #include "scene/drag_driver.h"
 #include "scene/session.h"
 
@@ -80,6 +81,34 @@ bool RunUntil(Host& host, const auto& done) {
     return done();
 }
 
+// The game opens on the start screen; the bot opens the endless game with its continue button, pressed
+// and let go like a finger once the loading cover over the first frame has gone.
+constexpr const char* kContinueButton = "Canvas/StartPanel/StartButtons/Continue";
+
+bool OnStartScreen(const Builder& builder) {
+    return !builder.modetotal.empty() && builder.modetotal[0] && builder.modetotal[0]->activeInHierarchy();
+}
+
+// False (logged) when the start screen stays.
+bool EnterEndlessGame(Host& host) {
+    const auto coverGone = [] {
+        return Builder::Instance && (!Builder::Instance->startLoading || !Builder::Instance->startLoading->activeSelf());
+    };
+    if (!RunUntil(host, coverGone) || !OnStartScreen(*Builder::Instance)) return true;
+    GameObject* button = host.session().world().Find(kContinueButton);
+    const std::optional<engine::Vector2> at = button ? engine::UiInput::ClickPoint(button) : std::nullopt;
+    if (at) {
+        host.QueueInput({InputEvent::Kind::Down, *at});
+        host.RunFrame();
+        host.QueueInput({InputEvent::Kind::Up, *at});
+        host.RunFrame();
+    }
+    if (!OnStartScreen(*Builder::Instance)) return true;
+    engine::Log::Error(std::string("bot greedy: the start screen's continue button (") + kContinueButton +
+                       ") did not open the game");
+    return false;
+}
+
 // A whole endless game ends through the game-over screens, which this build does not have yet. Until
 // it does, the bot ends a game itself as those screens would leave the board: the pieces on hand go
 // back to the recycle holder, every cell is emptied, the score and streak start again, one more game
@@ -114,6 +143,7 @@ public:
         int placements = 0;
         int clears = 0;
         auto ready = [] { return BlockControl::Instance && BlockControl::Instance->isuse && !BlockControl::Instance->Busy(); };
+        if (games > 0 && !EnterEndlessGame(host)) games = 0;
         for (int game = 0; game < games && !host.session().quitRequested(); ++game) {
             if (!RunUntil(host, ready)) {
                 engine::Log::Error("bot greedy: the board never became ready for a pick");

@@ -4,9 +4,10 @@
 # tray at rest, whole frames between pointer events (so that no two land in one frame), the save of the
 # laid piece. Usage: drag_test.sh BREVORA SOURCE_DIR, through xvfb-run (see CMakeLists.txt).
 source "$(dirname "$0")/window_common.sh" "$@"
-printf 'settle\nscreenshot %s/ready.png\n' "$work" > "$work/ready.txt"
+printf 'settle\nclick Canvas/StartPanel/StartButtons/Continue\nsettle\nscreenshot %s/ready.png\n' "$work" > "$work/ready.txt"
 start_window --window 450x800 --script "$work/ready.txt" --dump-state "$work/state.json"
-# The script's picture comes once the first tray has slid in and nothing moves.
+# The script's picture comes once the start screen's continue button has opened the game, the first tray
+# has slid in and nothing moves.
 wait_for_file "$work/ready.png"
 # Window pixels of a 450 x 800 window: slot 0 sits at the lower left, the board above.
 xdotool mousemove --window "$window" 75 610 mousedown 1

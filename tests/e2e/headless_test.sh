@@ -9,16 +9,17 @@ brevora=("$1" --assets-dir "$source_dir/assets")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-printf 'settle\ndrag 0 0 0\nsettle\ndump\n' | "${brevora[@]}" --headless --data-dir "$work/a" --seed 3 --script - > "$work/dump.json"
+printf 'settle\nclick Canvas/StartPanel/StartButtons/Continue\nsettle\ndrag 0 0 0\nsettle\ndump\n' | "${brevora[@]}" --headless --data-dir "$work/a" --seed 3 --script - > "$work/dump.json"
 python3 - "$work/dump.json" <<'PY'
 import json, sys
 dump = json.loads(open(sys.argv[1]).read().splitlines()[-1])
-fields = ["frame", "time", "mode", "target", "board", "stars", "tray", "box", "score", "best", "streak", "coin",
+fields = ["frame", "time", "mode", "target", "screen", "board", "stars", "tray", "box", "score", "best", "streak", "coin",
           "panels", "busy", "events"]
 missing = [f for f in fields if f not in dump]
 assert not missing, f"missing fields {missing}"
 assert len(dump["board"]) == 10 and all(len(r) == 10 for r in dump["board"]), dump["board"]
 assert dump["board"][0].startswith("111"), dump["board"]
+assert dump["screen"] == "game", dump["screen"]
 PY
 
 set +e
@@ -78,7 +79,7 @@ expect_bad "$work/bad.jsonl:1:" --replay "$work/bad.jsonl"
 printf 'tap 1e-50 3\nwait 5e-324\npref set X float 1e-50\npref get X\n' |
     "${brevora[@]}" --headless --data-dir "$work/tiny" --script - | grep -qx '{"pref":"X","value":0.0}'
 
-printf 'settle\ndrag 0 0 0\nsettle\ndrag 1 6 0\nsettle\ntap 320 200\nsettle\nquit\n' > "$work/play.txt"
+printf 'settle\nclick Canvas/StartPanel/StartButtons/Continue\nsettle\ndrag 0 0 0\nsettle\ndrag 1 6 0\nsettle\ntap 320 200\nsettle\nquit\n' > "$work/play.txt"
 "${brevora[@]}" --headless --data-dir "$work/c" --script "$work/play.txt" --record "$work/rec.jsonl" --dump-state "$work/first.json"
 "${brevora[@]}" --headless --data-dir "$work/d" --replay "$work/rec.jsonl" --dump-state "$work/second.json"
 python3 - "$work/first.json" "$work/second.json" <<'PY'

@@ -30,6 +30,8 @@ import tempfile
 import time
 
 SEED = 11           # the game's seed: the stopped runs replay the uninterrupted one exactly
+# Every start shows the start screen; its continue button opens the stored game (or a first one).
+CONTINUE = "click Canvas/StartPanel/StartButtons/Continue"
 KILL_SEED = 20250309
 KILLS = 24
 WORKERS = 4
@@ -50,7 +52,7 @@ KEYS = snapshot_keys()
 
 
 def long_script():
-    lines = ["settle"]
+    lines = ["settle", CONTINUE, "settle"]
     for turn in range(14):
         lines += ["play", "play", "play"]
         lines.append("hold" if turn % 2 == 0 else "play")
@@ -238,9 +240,9 @@ def main():
         with open(os.path.join(work, "long.txt"), "w") as f:
             f.write(long_script())
         with open(os.path.join(work, "restart.txt"), "w") as f:
-            f.write("settle\ndump\n")
+            f.write(f"settle\n{CONTINUE}\nsettle\ndump\n")
         with open(os.path.join(work, "idle.txt"), "w") as f:
-            f.write("frames 600\n")
+            f.write(f"frames 1\n{CONTINUE}\nframes 600\n")
         status, out, err = run(brevora, os.path.join(work, "reference"), os.path.join(work, "long.txt"), SEED)
         assert status == 0, f"the uninterrupted run exited with {status}\n{err[-3000:]}"
         saved, last = parse_trace(out, "the uninterrupted run")
@@ -252,11 +254,14 @@ def main():
 
         rng = random.Random(KILL_SEED)
         plans = []
-        saving = [f for f in reference.frames if 2 < f < last]
+        # Stops fall after the first save: the game is dealt once the start screen's continue button is
+        # pressed, and a stop before that leaves no game to resume.
+        first = next(f for f in reference.frames if reference.saved[f])
+        saving = [f for f in reference.frames if first < f < last]
         for index in range(kills):
             # Half the stops aim at a frame that saves (the program is a frame or two ahead of the trace
             # when the signal lands), the others anywhere.
-            kill_at = rng.choice(saving) - 1 if index % 2 == 0 else rng.randint(2, last - 1)
+            kill_at = rng.choice(saving) - 1 if index % 2 == 0 else rng.randint(first, last - 1)
             delay = rng.uniform(0, 0.006)
             resume_kill_at = rng.randint(1, 30) if index % 3 == 2 else None
             plans.append((index, kill_at, delay, resume_kill_at))

@@ -12,6 +12,8 @@ run() { "${brevora[@]}" --headless --data-dir "$work/data" --date 2025-03-09T10:
 # Two squares laid side by side, the five-bar parked in the hold box (the tray refills), a vertical five.
 cat > "$work/first.txt" <<'EOF'
 settle
+click Canvas/StartPanel/StartButtons/Continue
+settle
 drag 0 0 0
 settle
 drag 2 0 3
@@ -23,10 +25,11 @@ settle
 quit
 EOF
 run --seed 7 --script "$work/first.txt" --dump-state "$work/first.json"
-# The window host's way to end: the script runs out and the program is closed after it.
-printf 'settle\n' > "$work/look.txt"
+# The window host's way to end: the script runs out and the program is closed after it. Every start
+# shows the start screen; its continue button brings the stored game back.
+printf 'settle\nclick Canvas/StartPanel/StartButtons/Continue\nsettle\n' > "$work/look.txt"
 run --seed 99 --script "$work/look.txt" --dump-state "$work/second.json"
-printf 'settle\nplay\nsettle\n' > "$work/more.txt"
+printf 'settle\nclick Canvas/StartPanel/StartButtons/Continue\nsettle\nplay\nsettle\n' > "$work/more.txt"
 run --seed 123 --script "$work/more.txt" --dump-state "$work/third.json"
 run --seed 5 --script "$work/look.txt" --dump-state "$work/fourth.json"
 

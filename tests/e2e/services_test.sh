@@ -16,6 +16,8 @@ printf 'a line of the previous run\n' > "$data/OutLog.txt"
 cat > "$work/play.txt" <<'SCRIPT'
 pref set uuid string e2e-device
 settle
+click Canvas/StartPanel/StartButtons/Continue
+settle
 drag 0 0 0
 settle
 drag 2 0 3
@@ -47,8 +49,9 @@ events = [(line["event"], line["params"]) for line in lines]
 expected = ("Arrive500Player", {"value": "e2e-device_"})
 assert expected in events, f"analytics.jsonl lacks {expected}: {events}"
 assert ("DAU", {}) in events, events
-quit_event = events[-1]
-assert quit_event[0] == "FirstGameTime" and quit_event[1]["PlayTime"].endswith("s"), quit_event
+# The attribution plug-in's own play-time event of the first run, beside the board's records of the quit.
+quit_event = next((e for e in events if e[0] == "FirstGameTime" and "PlayTime" in e[1]), None)
+assert quit_event and quit_event[1]["PlayTime"].endswith("s"), events
 
 def analytics(entries):
     return [(e["analytics"], e["params"]) for e in entries if "analytics" in e]
@@ -74,7 +77,7 @@ lines = [json.loads(line) for line in open(os.path.join(data, "analytics.jsonl")
 second = [(line["event"], line["params"]) for line in lines[before:]]
 assert [name for name, _ in second].count("DAU") == 0, second
 assert ("TwiceLoginPlayer", {}) in second, second
-assert second[-1][0] == "SecondGameTime", second
+assert any(name == "SecondGameTime" and "PlayTime" in params for name, params in second), second
 PY
 # Development runs may put simulated advertising and game services in place of the real plug-ins.
 printf 'settle\nquit\n' | "${brevora[@]}" --headless --simulated-services --data-dir "$work/simulated" --script - > /dev/null

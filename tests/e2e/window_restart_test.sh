@@ -6,7 +6,10 @@
 here=$(dirname "$0")
 source "$here/window_common.sh" "$@"
 
+# Every start shows the start screen; its continue button opens the stored game (or a first one).
 cat > "$work/first.txt" <<SCRIPT
+settle
+click Canvas/StartPanel/StartButtons/Continue
 settle
 drag 0 0 0
 settle
@@ -25,6 +28,8 @@ if [ "$status" -ne 0 ]; then echo "brevora exited with $status after its close b
 
 cat > "$work/second.txt" <<SCRIPT
 settle
+click Canvas/StartPanel/StartButtons/Continue
+settle
 dump
 play
 settle
@@ -36,7 +41,7 @@ status=0
 close_window > /dev/null || status=$?
 if [ "$status" -ne 0 ]; then echo "brevora exited with $status after Ctrl+Q"; exit 1; fi
 
-printf 'settle\ndump\nscreenshot %s/third.png\n' "$work" > "$work/third.txt"
+printf 'settle\nclick Canvas/StartPanel/StartButtons/Continue\nsettle\ndump\nscreenshot %s/third.png\n' "$work" > "$work/third.txt"
 start_window --script "$work/third.txt" > "$work/third.out"
 wait_for_file "$work/third.png"
 status=0
