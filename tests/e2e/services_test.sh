@@ -76,8 +76,11 @@ data, before = sys.argv[1], int(sys.argv[2])
 lines = [json.loads(line) for line in open(os.path.join(data, "analytics.jsonl"))]
 second = [(line["event"], line["params"]) for line in lines[before:]]
 assert [name for name, _ in second].count("DAU") == 0, second
-assert ("TwiceLoginPlayer", {}) in second, second
-assert any(name == "SecondGameTime" and "PlayTime" in params for name, params in second), second
+# Each sender once: the attribution plug-in's own event of the run, then the board's record.
+assert [params for name, params in second if name == "TwiceLoginPlayer"] == [{}, {"value": "e2e-device_"}], second
+second_time = [params for name, params in second if name == "SecondGameTime"]
+assert len(second_time) == 2 and second_time[0]["PlayTime"].endswith("s"), second
+assert second_time[1] == {"value": "e2e-device_0"}, second
 PY
 # Development runs may put simulated advertising and game services in place of the real plug-ins.
 printf 'settle\nquit\n' | "${brevora[@]}" --headless --simulated-services --data-dir "$work/simulated" --script - > /dev/null

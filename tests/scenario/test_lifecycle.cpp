@@ -1,0 +1,323 @@
+// The board controller's start-up and quit as a player meets them: the game opens on the start screen
+// under a loading cover that goes after the first frame, the challenge button shows locked until the
+// challenges unlock, and every start and quit leaves its keys and analytics records. Runs of the program
+// follow one another on one data folder with the SQLite store, each ended by a real quit.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/ui.h"
+#include "scenario_world.h"
+
+namespace brevora::scenario {
+namespace {
+
+using engine::GameObject;
+using engine::Prefs;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kNewGame = "Canvas/StartPanel/StartButtons/NewGame";
+constexpr const char* kChallengeButton = "Canvas/StartPanel/ChallengeButton";
+constexpr const char* kChallengePageLine = "ChallengePage: the challenge page is not in this build; the start screen stays";
+
+// Names parameterised cases after their case.
+struct CaseName {
+    template <class Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& param) const {
+        return param.param.name;
+    }
+};
+
+// An analytics event as the attribution service received it.
+struct Record {
+    std::string name;
+    Json params;
+};
+
+// Runs of the program on one data folder, each started fresh and ended by a quit.
+class Runs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brevora-lifecycle-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dataDir_ = pattern;
+    }
+    void TearDown() override {
+        Quit();
+        engine::Prefs::Install(nullptr);
+        std::error_code error;
+        std::filesystem::remove_all(dataDir_, error);
+    }
+
+    // Starts the program; the scene is loaded and woken, no frame has run yet.
+    void Launch() {
+        Quit();
+        SessionOptions options;
+        options.dataDir = dataDir_.string();
+        options.assetsDir = BREVORA_SOURCE_DIR "/assets";
+        options.seed = ++seed_;
+        options.date = "2025-03-09T10:00:00";
+        options.network = false;
+        session_ = std::make_unique<Session>(options);
+        ASSERT_TRUE(session_->Start());
+        host_ = std::make_unique<TestHost>(*session_);
+        runner_ = std::make_unique<ScriptRunner>(*host_, out_);
+        records_.clear();
+    }
+    // Starts the program and lets the start-up play out.
+    void Start() {
+        ASSERT_NO_FATAL_FAILURE(Launch());
+        ASSERT_TRUE(runner_->Settle());
+    }
+    // The quit event and the store's last commit; the run's records are kept for records().
+    void Quit() {
+        if (!session_) return;
+        session_->Quit();
+        Dump();
+        runner_.reset();
+        host_.reset();
+        session_.reset();
+    }
+    void Run(const std::string& text) {
+        std::vector<ScriptError> errors;
+        const auto commands = ParseScript(text, errors);
+        ASSERT_TRUE(errors.empty()) << errors.front().message;
+        ScriptError error;
+        ASSERT_TRUE(runner_->Run(commands, error)) << error.message;
+    }
+
+    Json Dump() {
+        Json dump = session_->Dump();
+        for (const auto& event : dump["events"])
+            if (event.contains("analytics")) records_.push_back({event["analytics"].get<std::string>(), event["params"]});
+        return dump;
+    }
+    // The analytics records of the last run so far, named name, with the given parameter key.
+    std::vector<std::string> Values(const std::string& name, const std::string& key = "value") {
+        std::vector<std::string> values;
+        for (const Record& record : records_)
+            if (record.name == name && record.params.contains(key)) values.push_back(record.params[key].get<std::string>());
+        return values;
+    }
+    std::vector<std::string> NamesWithValue() {
+        std::vector<std::string> names;
+        for (const Record& record : records_)
+            if (record.params.contains("value")) names.push_back(record.name);
+        return names;
+    }
+    // The log lines an action writes.
+    std::vector<std::string> LogLinesOf(const std::function<void()>& action) {
+        std::vector<std::string> lines;
+        const int token = engine::Log::Subscribe([&](const engine::LogMessage& m) { lines.push_back(m.text); });
+        action();
+        engine::Log::Unsubscribe(token);
+        return lines;
+    }
+    static bool Has(const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    Builder& builder() { return *Builder::Instance; }
+    GameObject* Find(const std::string& path) { return session_->world().Find(path); }
+    void RunFrame() { host_->RunFrame(); }
+
+private:
+    std::filesystem::path dataDir_;
+    std::uint32_t seed_ = 0;
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<TestHost> host_;
+    std::ostringstream out_;
+    std::unique_ptr<ScriptRunner> runner_;
+    std::vector<Record> records_;
+};
+
+// ---- the first frame ---------------------------------------------------------------------------------
+
+TEST_F(Runs, TheFirstStartShowsTheStartScreenOnceTheLoadingCoverHasGoneAfterTheFirstFrame) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NE(builder().startLoading, nullptr);
+    EXPECT_TRUE(builder().startLoading->activeInHierarchy()) << "the cover is up before the first frame";
+
+    RunFrame();
+    EXPECT_FALSE(builder().startLoading->activeInHierarchy()) << "and gone at the end of the first frame";
+    const Json dump = Dump();
+    EXPECT_EQ(dump["screen"], "start");
+    EXPECT_EQ(dump["mode"], "Start");
+    ASSERT_EQ(builder().modetotal.size(), 3u);
+    EXPECT_TRUE(builder().modetotal[0]->activeSelf());
+    EXPECT_FALSE(builder().modetotal[1]->activeSelf());
+    EXPECT_FALSE(builder().modetotal[2]->activeSelf());
+    EXPECT_FALSE(builder().box->transform().parent()->gameObject().activeSelf()) << "the hold box is put away";
+    for (const auto& slot : dump["tray"]) EXPECT_TRUE(slot.is_null()) << "nothing dealt until a game is chosen";
+
+    // A fresh install is past the tutorial, so its new-game button opens the first game.
+    EXPECT_EQ(Prefs::GetInt("Guidance"), 3);
+    ASSERT_NO_FATAL_FAILURE(Run(std::string("settle\nclick ") + kNewGame + "\nsettle"));
+    const Json game = Dump();
+    EXPECT_EQ(game["screen"], "game");
+    EXPECT_EQ(game["mode"], "Normal");
+    EXPECT_EQ(game["tray"].size(), 3u);
+    EXPECT_TRUE(builder().box->transform().parent()->gameObject().activeSelf());
+}
+
+TEST_F(Runs, AnUnfinishedTutorialSkipsTheStartScreenAndOpensTheGame) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(Dump()["screen"], "start");
+    Prefs::SetInt("Guidance", 1);
+    Quit();
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const Json dump = Dump();
+    EXPECT_EQ(dump["screen"], "game");
+    EXPECT_EQ(dump["mode"], "Normal");
+    EXPECT_FALSE(builder().startLoading->activeInHierarchy());
+}
+
+// ---- starts and quits over runs on one data folder ---------------------------------------------------
+
+TEST_F(Runs, StartsAndQuitsLeaveTheirKeysAndRecordsOncePerRun) {
+    struct RunCase {
+        int run;
+        double minutes;           // how long the run plays, in game minutes
+        const char* exitTiming;   // where the player is when the run quits ("5": at the start screen)
+        int coinAtStart;
+        bool twiceLogin;          // the second start is recorded
+        const char* playTime;     // the first, second or third quit's record, or none
+        const char* gameMinute;   // the run's whole minutes
+        const char* totalMinute;  // the whole minutes of every run so far
+        std::vector<std::string> firstExit;  // the first quit's stage
+        std::vector<std::string> threeExit;  // the stages of the first three quits, after the third
+    };
+    const std::vector<RunCase> runs = {
+        {1, 0.5, "5", 0, false, "FirstGameTime", "0", "0", {"_5"}, {}},
+        {2, 1.05, "3", 7, true, "SecondGameTime", "1", "1", {}, {}},
+        {3, 2.2, "4", 7, false, "ThirdGameTime", "2", "3", {}, {"_5 3 4"}},
+        {4, 1.5, "2", 7, false, nullptr, "1", "4", {}, {}},
+        {5, 0, "5", 7, false, nullptr, "0", "4", {}, {}},
+    };
+    for (const RunCase& c : runs) {
+        SCOPED_TRACE("run " + std::to_string(c.run));
+        ASSERT_NO_FATAL_FAILURE(Start());
+        EXPECT_EQ(Prefs::GetInt("LoginPlayer"), c.run);
+        EXPECT_EQ(Prefs::GetString("FirstExitTiming"), "5") << "every start is at stage 5";
+        EXPECT_EQ(Dump()["coin"], c.coinAtStart) << "the first start zeroes the coins, later ones keep them";
+        // The board's record, once. (The attribution plug-in's own launch event of that name is counted by
+        // its runs of the whole program; the service layer lives as long as the process.)
+        EXPECT_EQ(Values("TwiceLoginPlayer"), c.twiceLogin ? std::vector<std::string>{"_"} : std::vector<std::string>{});
+        Prefs::SetInt("Coin", 7);
+        ASSERT_NO_FATAL_FAILURE(Run("wait " + std::to_string(c.minutes * 60)));
+        Prefs::SetString("FirstExitTiming", c.exitTiming);
+        Quit();
+
+        const std::vector<std::string> noValue;
+        EXPECT_EQ(Values("FirstGameTime"), c.playTime && std::string(c.playTime) == "FirstGameTime"
+                                               ? std::vector<std::string>{std::string("_") + c.gameMinute}
+                                               : noValue);
+        EXPECT_EQ(Values("SecondGameTime"), c.playTime && std::string(c.playTime) == "SecondGameTime"
+                                                ? std::vector<std::string>{std::string("_") + c.gameMinute}
+                                                : noValue);
+        EXPECT_EQ(Values("ThirdGameTime"), c.playTime && std::string(c.playTime) == "ThirdGameTime"
+                                               ? std::vector<std::string>{std::string("_") + c.gameMinute}
+                                               : noValue);
+        EXPECT_EQ(Values("GameTimeNum"), std::vector<std::string>{std::string("_") + c.totalMinute});
+        EXPECT_EQ(Values("FirstExitTiming"), c.firstExit);
+        EXPECT_EQ(Values("ThreeExitTiming"), c.threeExit);
+        // The board's records of a quit come in the order of their steps.
+        std::vector<std::string> quitOrder;
+        for (const std::string& name : NamesWithValue())
+            if (name != "TwiceLoginPlayer") quitOrder.push_back(name);
+        std::vector<std::string> expected;
+        if (!c.firstExit.empty()) expected.push_back("FirstExitTiming");
+        if (!c.threeExit.empty()) expected.push_back("ThreeExitTiming");
+        if (c.playTime) expected.push_back(c.playTime);
+        expected.push_back("GameTimeNum");
+        EXPECT_EQ(quitOrder, expected);
+    }
+}
+
+TEST_F(Runs, TheQuitStatisticsKeepTheirKeys) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Run("wait 130"));
+    Prefs::SetString("FirstExitTiming", "3");
+    Quit();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(Prefs::GetInt("IsFirstExitTiming"), 1);
+    EXPECT_EQ(Prefs::GetInt("ThreeExitTimingIndex"), 1);
+    EXPECT_EQ(Prefs::GetString("ThreeExitTiming0"), "3");
+    EXPECT_EQ(Prefs::GetInt("GameMinute"), 2);
+    EXPECT_EQ(Prefs::GetInt("GameTime"), 1);
+    EXPECT_EQ(Prefs::GetInt("GameTotalMinute"), 2);
+
+    // Only the quits count the stages; a count the store cannot have made starts again from 0.
+    Prefs::SetInt("ThreeExitTimingIndex", -4);
+    Prefs::SetString("FirstExitTiming", "2");
+    std::vector<std::string> lines = LogLinesOf([&] { Quit(); });
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("\"ThreeExitTimingIndex\" -4 is negative") != std::string::npos;
+    }));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(Prefs::GetInt("ThreeExitTimingIndex"), 1);
+    EXPECT_EQ(Prefs::GetString("ThreeExitTiming0"), "2");
+    EXPECT_EQ(Prefs::GetInt("GameTime"), 2);
+    EXPECT_EQ(Prefs::GetInt("GameTotalMinute"), 2);
+}
+
+// ---- the challenge button ----------------------------------------------------------------------------
+
+struct ChallengeCase {
+    const char* name;
+    int unlock;
+    int score;
+};
+
+void PrintTo(const ChallengeCase& c, std::ostream* os) { *os << c.name; }
+
+class ChallengeButton : public Runs, public ::testing::WithParamInterface<ChallengeCase> {};
+
+TEST_P(ChallengeButton, ShowsItsFaceByTheUnlockAndTheScoreTowardsUnlocking) {
+    const ChallengeCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NE(builder().unlockScore, nullptr);
+    EXPECT_EQ(builder().unlockScore->text, "0/1000") << "a first start";
+    Prefs::SetInt("UnLock", c.unlock);
+    Prefs::SetInt("Score", c.score);
+    Quit();
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const bool locked = c.unlock == 0;
+    GameObject* button = Find(kChallengeButton);
+    ASSERT_EQ(button, builder().challengebtn);
+    auto* image = button->GetComponent<engine::Image>();
+    ASSERT_NE(image, nullptr);
+    if (locked) {
+        EXPECT_EQ(image->color, engine::Color::white());
+    }
+    EXPECT_EQ(image->raycastTarget, !locked) << "a locked button takes no touches";
+    EXPECT_EQ(button->transform().GetChild(0)->gameObject().activeSelf(), !locked);
+    ASSERT_NE(builder().startchallengebtn, nullptr);
+    ASSERT_NE(builder().startchallengebtnUnlock, nullptr);
+    EXPECT_EQ(builder().startchallengebtn->activeInHierarchy(), !locked);
+    EXPECT_EQ(builder().startchallengebtnUnlock->activeInHierarchy(), locked);
+    EXPECT_EQ(builder().unlockScore->text, std::to_string(c.score) + "/1000");
+
+    // A finger on the button: only an unlocked one goes to the challenge page.
+    const auto lines = LogLinesOf([&] { ASSERT_NO_FATAL_FAILURE(Run(std::string("click ") + kChallengeButton + "\nsettle")); });
+    EXPECT_EQ(Has(lines, kChallengePageLine), !locked);
+    EXPECT_EQ(Dump()["screen"], "start");
+}
+
+INSTANTIATE_TEST_SUITE_P(Unlock, ChallengeButton,
+                         ::testing::Values(ChallengeCase{"Locked", 0, 640}, ChallengeCase{"Unlocked", 1, 1200},
+                                           ChallengeCase{"LockedAtZero", 0, 0}),
+                         CaseName());
+
+}  // namespace
+}  // namespace brevora::scenario
