@@ -62,7 +62,7 @@ const std::map<std::string, Arity>& Commands() {
         {"release", {0, 0}}, {"tap", {2, 2}},   {"click", {1, 1}},      {"drag", {3, 3}},    {"key", {1, 1}},
         {"pref", {2, 4}},   {"date", {1, 2}},   {"network", {1, 1}},    {"ads", {1, 2}},     {"pause", {0, 0}},
         {"resume", {0, 0}}, {"focus", {1, 1}},  {"quit", {0, 0}},       {"dump", {0, 0}},    {"screenshot", {1, 1}},
-        {"hold", {0, 1}},   {"play", {0, 0}},
+        {"hold", {0, 1}},   {"play", {0, 0}},   {"locate", {1, 1}},
     };
     return commands;
 }
@@ -457,6 +457,18 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptCommand& command) {
     } else if (c.name == "quit") {
         host_.QueueInput({InputEvent::Kind::Quit, pointer_});
         host_.RunFrame();
+    } else if (c.name == "locate") {
+        // Where a player would tap the object, for a driver outside the program (the window tests).
+        GameObject* target = session.world().Find(a[0]);
+        if (!target) return "locate: no object at '" + a[0] + "'";
+        auto centre = UiInput::ClickPoint(target);
+        if (!centre) return "locate: '" + a[0] + "' is hidden or not interactable";
+        const Vector2 at = ScreenToReference(*centre);
+        nlohmann::ordered_json line;
+        line["locate"] = a[0];
+        line["x"] = at.x;
+        line["y"] = at.y;
+        out_ << line.dump() << std::endl;
     } else if (c.name == "dump") {
         out_ << session.Dump().dump() << std::endl;
     } else if (c.name == "screenshot") {
