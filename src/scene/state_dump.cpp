@@ -12,6 +12,8 @@
 #include "board/ui_manager.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
+#include "platform/resources.h"
+#include "platform/ui.h"
 #include "scene/reference_screen.h"
 #include "screens/setting.h"
 
@@ -81,6 +83,24 @@ Json HeldEntry(const Builder* builder) {
     return entry;
 }
 
+// The menu's switches as their state images show them: true on, false off, null without the image.
+Json SwitchEntry(const Setting* setting) {
+    Json switches;
+    const std::pair<const char*, const engine::Image*> states[] = {
+        {"music", setting ? setting->musicstate : nullptr},
+        {"sound", setting ? setting->soundstate : nullptr},
+        {"shake", setting ? setting->shakestate : nullptr},
+    };
+    for (const auto& [name, state] : states) {
+        if (!state) {
+            switches[name] = nullptr;
+            continue;
+        }
+        switches[name] = !(state->sprite && state->sprite->path == Setting::kSwitchOff);
+    }
+    return switches;
+}
+
 // Which of the three mode panels is shown: "start", "game" (the endless game) or "challenge"; null when
 // none is (or the scene has no board controller).
 Json ScreenName(const Builder* builder) {
@@ -139,6 +159,7 @@ void FillGameState(Json& dump) {
     if (const Setting* setting = Setting::Instance)
         for (const std::string& name : setting->OpenPanels()) panels.push_back(name);
     dump["panels"] = panels;
+    dump["switches"] = SwitchEntry(Setting::Instance);
     dump["held"] = HeldEntry(builder);
     // The board cells, as [row, col], the held piece would cover if let go now.
     Json projection = Json::array();

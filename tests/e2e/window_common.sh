@@ -75,11 +75,13 @@ wait_frames() {
 # The number of lines in the save trace so far: a mark for wait_saved.
 trace_mark() { cat "$trace" 2> /dev/null | wc -l | tr -d ' '; }
 
-saved_since() { tail -n +"$(($1 + 1))" "$trace" | grep '"saved"' | tail -n 1 | grep -qF "$2"; }
+# Whether a frame after the trace line $1 saved $2. A frame's line holds only what that frame wrote, so
+# every line counts, not only the last: a later frame that saves other keys does not hide it.
+saved_since() { tail -n +"$(($1 + 1))" "$trace" | grep '"saved"' | grep -qF "$2"; }
 
 saved_or_frame() { saved_since "$1" "$2" || frame_reached "$3"; }
 
-# wait_saved MARK TEXT FRAMES: until a snapshot saved after the trace line MARK holds TEXT (such as
+# wait_saved MARK TEXT FRAMES: until a frame after the trace line MARK saves TEXT (such as
 # '"UnderBlock0":"0"'); fails when FRAMES more frames pass without one.
 wait_saved() {
   local last=$(($(frame_now) + $3))
