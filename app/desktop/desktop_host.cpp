@@ -8,6 +8,7 @@
 
 #include "platform/log.h"
 #include "platform/render.h"
+#include "platform/sdl_handles.h"
 #include "platform/screen.h"
 #include "platform/ui.h"
 #include "scene/host_base.h"
@@ -273,20 +274,22 @@ int RunDesktop(CommandLine line, const std::string& programPath) {
     const bool sized = line.windowGiven || inputs.replay;
     const int width = sized ? line.session.screenWidth : kDefaultWidth;
     const int height = sized ? line.session.screenHeight : kDefaultHeight;
-    SDL_Window* window = SDL_CreateWindow("Brevora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // SDL ends after the window and its renderer, which go in the reverse order of their making.
+    struct SdlEnd {
+        ~SdlEnd() { SDL_Quit(); }
+    } sdlEnd;
+    const engine::sdl::Window window(SDL_CreateWindow("Brevora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                                      height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window) {
         std::cerr << "brevora: cannot open a window (" << SDL_GetError()
                   << "); try `xvfb-run make run`, or --headless\n";
-        SDL_Quit();
         return 1;
     }
-    SDL_Renderer* sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!sdlRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    engine::sdl::Renderer sdlRenderer(
+        SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    if (!sdlRenderer) sdlRenderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!sdlRenderer) {
         std::cerr << "brevora: cannot create a renderer (" << SDL_GetError() << ")\n";
-        SDL_DestroyWindow(window);
-        SDL_Quit();
         return 1;
     }
 
@@ -296,7 +299,7 @@ int RunDesktop(CommandLine line, const std::string& programPath) {
     {
         int outputW = 0;
         int outputH = 0;
-        SDL_GetRendererOutputSize(sdlRenderer, &outputW, &outputH);
+        SDL_GetRendererOutputSize(sdlRenderer.get(), &outputW, &outputH);
         const auto viewport = engine::Renderer2D::ComputeViewport(outputW, outputH);
         line.session.screenWidth = viewport.width;
         line.session.screenHeight = viewport.height;
@@ -307,7 +310,7 @@ int RunDesktop(CommandLine line, const std::string& programPath) {
         if (!session.Start()) {
             status = 1;
         } else {
-            DesktopHost host(session, window, sdlRenderer);
+            DesktopHost host(session, window.get(), sdlRenderer.get());
             if (!line.record.empty() && !host.StartRecording(line.record)) status = 1;
             if (!line.traceSaves.empty() && !host.StartSaveTrace(line.traceSaves)) status = 1;
             if (status == 0) {
@@ -320,9 +323,6 @@ int RunDesktop(CommandLine line, const std::string& programPath) {
             if (!host.Finish(line.dumpState) && status == 0) status = 1;
         }
     }
-    SDL_DestroyRenderer(sdlRenderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
     return status;
 }
 
