@@ -55,7 +55,8 @@ SHAPES = {
 
 LAYER_AT_REST = 10
 LAYER_HELD = 11           # the dragging shadow is only seen with the held piece, which is on this layer
-TOP_SCALE = 0.78
+TOP_SCALE = 0.84
+TOP_RAISE = 0.03          # the face sits high on the body, whose darker lower edge shows below it
 TOP_Z = -0.1              # nearer the camera than the body
 LIFT_FLOOR = Fraction(3, 10)
 SHADOW_OFFSET = [0.1, -0.1, 0.2]  # a little down-right of the piece and behind it
@@ -182,7 +183,7 @@ def node(name, layer=LAYER_AT_REST, active=True, position=None, scale=None, comp
 
 def block_face(name, body_material, top_material, position=None):
     """A body renderer with its top face as child 0."""
-    top = node("top", position=[0.0, 0.0, TOP_Z], scale=TOP_SCALE, components=[renderer(top_material)])
+    top = node("top", position=[0.0, TOP_RAISE, TOP_Z], scale=TOP_SCALE, components=[renderer(top_material)])
     return node(name, position=position, components=[renderer(body_material)], children=[top])
 
 

@@ -29,6 +29,7 @@ namespace engine {
 
 class Canvas;
 class Image;
+struct Material;
 class MeshRenderer;
 class ParticleSystem;
 class SpriteRenderer;
@@ -253,8 +254,25 @@ public:
     void Draw(const DrawItem& item, float alpha, Recording& recording);
 
 private:
+    // The frame a mesh is shaded in: the quarter turn of its own axes nearest the screen's, so the light
+    // stays at the top-left of the screen while the shapes turn with the object. Lengths are local units.
+    struct LitFrame {
+        Vector2 up{0, 1}, right{1, 0};  // local directions
+        float halfWidth = 0.5f, halfHeight = 0.5f;  // along right and up
+        float pixelsRight = 1, pixelsUp = 1;        // output pixels per local unit along each
+    };
+    // A box of the lit frame (u along right, v along up) with elliptic corners ru x rv.
+    struct LitBox {
+        float u0, v0, u1, v1;
+    };
     void SetView(const World& world, const Viewport& viewport);
     void SquareCorners(const Transform& t, Vector2 size, SDL_FPoint c[4]) const;
+    LitFrame FrameOf(const Transform& t, Vector2 size) const;
+    // A rounded box filled with a vertical gradient from top to bottom; radius in output pixels.
+    void FillRounded(const Transform& t, const LitFrame& frame, LitBox box, float radius, Color top, Color bottom,
+                     Recording& recording);
+    void DrawShaded(const MeshRenderer& mesh, const Material& material, Color color, Recording& recording);
+    void DrawIcon(const Transform& t, const Material& material, const SDL_FPoint c[4], float alpha, Recording& recording);
     void DrawMesh(const MeshRenderer& mesh, float alpha, Recording& recording);
     void DrawSprite(const SpriteRenderer& sprite, float alpha, Recording& recording);
     void DrawParticles(const ParticleSystem& system, float alpha, Recording& recording);
@@ -269,6 +287,8 @@ private:
     WorldView view_;
     std::vector<Entry> entries_;
     std::set<std::string> missingIcons_;
+    std::vector<SDL_Vertex> fanVertices_;  // kept from shape to shape, so drawing allocates nothing
+    std::vector<int> fanIndices_;
 };
 
 // The canvases, by sortingOrder then hierarchy order, each drawn in hierarchy order (parents under

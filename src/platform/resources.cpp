@@ -52,6 +52,28 @@ std::string TemplateFile(const std::string& path) {
     return S().root + "/" + Lower(path.substr(0, slash)) + "/" + path.substr(slash + 1) + ".json";
 }
 
+void ReadMaterialLook(const std::string& name, const nlohmann::json& value, Material& material) {
+    static const std::map<std::string, MaterialStyle> kStyles{
+        {"Flat", MaterialStyle::Flat},     {"Rounded", MaterialStyle::Rounded}, {"Tile", MaterialStyle::Tile},
+        {"Face", MaterialStyle::Face},     {"Sunken", MaterialStyle::Sunken},   {"Panel", MaterialStyle::Panel}};
+    if (auto style = value.find("style"); style != value.end()) {
+        auto known = style->is_string() ? kStyles.find(style->get<std::string>()) : kStyles.end();
+        if (known != kStyles.end())
+            material.style = known->second;
+        else
+            Log::Error("material '" + name + "' has an unknown style " + style->dump() + "; drawn flat");
+    }
+    if (auto bottom = value.find("bottom"); bottom != value.end()) {
+        material.bottom = ReadColor(*bottom);
+        material.gradient = true;
+    }
+    ReadField(value, "corner", material.corner);
+    if (!(material.corner >= 0 && material.corner <= 0.5f)) {
+        Log::Error("material '" + name + "' has a corner outside 0 to 0.5; 0.15 is used");
+        material.corner = 0.15f;
+    }
+}
+
 void LoadMaterials() {
     S().materialsLoaded = true;
     const std::string file = S().root + "/materials.json";
@@ -71,6 +93,7 @@ void LoadMaterials() {
         if (value.is_object()) {
             if (auto c = value.find("color"); c != value.end()) material->color = ReadColor(*c);
             ReadField(value, "icon", material->icon);
+            ReadMaterialLook(name, value, *material);
         } else {
             material->color = ReadColor(value);
         }

@@ -15,11 +15,23 @@
 
 namespace engine {
 
+// How the world pass draws a material: Flat fills the mesh's shape; the others are rounded and shaded
+// in tones of the material's colour, lit from the top-left of the screen. Tile is a block's body (a
+// darker lower edge), Face its top (a light face with a soft highlight), Sunken an empty cell, Panel
+// an inset panel with a thin rim light.
+enum class MaterialStyle { Flat, Rounded, Tile, Face, Sunken, Panel };
+
 // Shared: changing a material changes every renderer that uses it.
+// materials.json: {"Name": {"color": "#rrggbb[aa]", "icon": "UI/Game/Star", "style": "Tile",
+//   "bottom": "#rrggbb" (a vertical gradient from color at the top), "corner": 0.15}} or {"Name": "#rrggbb"}.
 struct Material {
     std::string name;
     Color color;
     std::string icon;  // optional sprite path drawn over the block (star, flower, lock)
+    MaterialStyle style = MaterialStyle::Flat;
+    bool gradient = false;  // color at the top, bottom at the bottom
+    Color bottom = Color::white();
+    float corner = 0.15f;  // corner radius of rounded styles, as a share of the shorter side
 };
 
 struct Sprite {
