@@ -151,7 +151,7 @@ struct TextBlock {
     float height = 0;  // from the top of the first line to the bottom of the last
 };
 
-// Fonts (DejaVu Sans, regular and bold), text widths, and the breaking and placing of lines.
+// Fonts (DejaVu Sans for regular text, the display face for bold), text widths, and the breaking and placing of lines.
 class TextLayout {
 public:
     // Starts the text library; false (logged) when text cannot be drawn.
@@ -179,6 +179,7 @@ private:
     std::map<std::pair<int, bool>, sdl::Font> fonts_;
     std::map<WidthKey, int> widths_;
     bool fontMissing_ = false;
+    bool displayMissing_ = false;
 };
 
 // Where objects stand in the scene's drawing order (parents before children, earlier siblings before

@@ -9,7 +9,10 @@
 namespace engine::render {
 namespace {
 
+// Body text is DejaVu Sans; bold text (numbers, titles, combo words) is the rounded display face,
+// or DejaVu Sans Bold where that is not installed.
 constexpr const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kFontDisplay = "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
 constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 // Widths kept before the whole table is forgotten.
 constexpr std::size_t kMostWidths = 4096;
@@ -44,7 +47,13 @@ TTF_Font* TextLayout::Font(int size, bool bold) {
     if (!library_.started()) return nullptr;
     auto key = std::make_pair(size, bold);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
-    sdl::Font font{TTF_OpenFont(bold ? kFontBold : kFontRegular, size)};
+    sdl::Font font{TTF_OpenFont(bold ? kFontDisplay : kFontRegular, size)};
+    if (!font && bold) {
+        if (!displayMissing_)
+            Log::Warning(std::string("display face missing (fonts-quicksand), bold text in DejaVu: ") + TTF_GetError());
+        displayMissing_ = true;
+        font.reset(TTF_OpenFont(kFontBold, size));
+    }
     if (!font && bold) font.reset(TTF_OpenFont(kFontRegular, size));
     if (!font) {
         if (!fontMissing_) Log::Error(std::string("font missing (fonts-dejavu-core): ") + TTF_GetError());

@@ -234,7 +234,9 @@ void UiPass::DrawText(const Text& text, const CanvasPlacement& placement, float 
         const Color edge = WithAlpha(text.outline.color, color.a);
         const Color colors[4] = {edge, edge, edge, edge};
         const Vector2 d = text.outline.distance;
-        const Vector2 offsets[4] = {{d.x, d.y}, {d.x, -d.y}, {-d.x, d.y}, {-d.x, -d.y}};
+        // Eight copies around the glyphs, so that the ring is closed on the sides as well as the corners.
+        const Vector2 offsets[8] = {{d.x, d.y}, {d.x, -d.y}, {-d.x, d.y}, {-d.x, -d.y},
+                                    {d.x, 0},   {-d.x, 0},   {0, d.y},    {0, -d.y}};
         for (const Vector2& offset : offsets)
             for (const TextBlock::Line& line : block_.lines) {
                 Rect moved = line.rect;
