@@ -3,6 +3,8 @@
 // clear-board bonus with its panel, and the lock-break effect.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -18,8 +20,10 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
+#include "platform/render_components.h"
 #include "platform/resources.h"
 #include "platform/screen.h"
+#include "platform/time.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "services/telemetry/game_analytics.h"
@@ -66,6 +70,25 @@ void SetLocalZ(GameObject* object, float z) {
 }
 
 bool Contains(const std::vector<int>& list, int value) { return std::find(list.begin(), list.end(), value) != list.end(); }
+
+// The face a cleared cell shows: its lock's when it has one, else its block's.
+const engine::MeshRenderer* ShownFace(GameObject* blockVisual) {
+    GameObject* lock = LockVisual(blockVisual);
+    GameObject* face = ChildAt(ChildAt(lock ? lock : blockVisual, 0), 0);
+    return face ? face->GetComponent<engine::MeshRenderer>() : nullptr;
+}
+
+// A cleared block flashes and breaks into pieces of its colour; the look only, on its own random sequence.
+void BreakClearedTile(GameObject* cell, GameObject* blockVisual) {
+    const engine::MeshRenderer* face = blockVisual->activeSelf() ? ShownFace(blockVisual) : nullptr;
+    engine::World* world = cell->world();
+    if (!face || !face->material || !world) return;
+    const engine::Transform& body = *blockVisual->transform().GetChild(0);
+    const float size = std::fabs(body.lossyScale().x);
+    const auto seed = static_cast<std::uint32_t>(cell->id() * 2654435761u + engine::Time::frameCount());
+    engine::BreakTile(*world, cell->transform().position() + engine::Vector3{0, 0, -0.6f}, size, face->material->color,
+                      cell->transform().parent(), cell->layer(), seed);
+}
 
 void PlayFirstChildParticles(GameObject* holder) {
     if (GameObject* effect = ChildAt(holder, 0))
@@ -187,6 +210,7 @@ void Builder::ExitPreviewRemoveEffect() {
 void Builder::ShowClearedCode(GameObject* cell) {
     GameObject* visual = BlockVisual(cell);
     if (!visual) return;
+    BreakClearedTile(cell, visual);
     const int code = cell->GetComponent<Grid>()->gridblockdata;
     if (code == 0) {
         visual->SetActive(false);

@@ -10,7 +10,10 @@
 #include "platform/json_values.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/render_components.h"
+#include "platform/resources.h"
 #include "platform/time.h"
+#include "platform/tween.h"
 
 namespace engine {
 namespace {
@@ -120,6 +123,42 @@ void ParticleSystem::Load(const nlohmann::json& values) {
     ReadField(values, "playOnAwake", playOnAwake);
     ReadField(values, "worldSpace", worldSpace);
     ReadField(values, "maxParticles", maxParticles);
+    ReadField(values, "speedSpread", speedSpread);
+    ReadField(values, "upward", upward);
+    ReadField(values, "endSize", endSize);
+    ReadField(values, "fadeOut", fadeOut);
+    int seed = 0;
+    ReadField(values, "randomSeed", seed);
+    randomSeed = static_cast<std::uint32_t>(seed);
+}
+
+namespace {
+
+float LifeShare(const Particle& particle) {
+    return particle.lifetime > 0 ? std::clamp(particle.age / particle.lifetime, 0.0f, 1.0f) : 1.0f;
+}
+
+}  // namespace
+
+float ParticleSystem::SizeOf(const Particle& particle) const {
+    return particle.size * (1 + (endSize - 1) * LifeShare(particle));
+}
+
+Color ParticleSystem::ColorOf(const Particle& particle) const {
+    Color c = particle.color;
+    if (fadeOut) c.a *= 1 - LifeShare(particle);
+    return c;
+}
+
+float ParticleSystem::Draw() {
+    if (randomSeed == 0) return Random::Value();
+    std::uint32_t& x = playback_.randomState;
+    if (x == 0) x = randomSeed;
+    // xorshift32: enough to scatter pieces, and nobody else's.
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return static_cast<float>(x >> 8) / static_cast<float>(1u << 24);
 }
 
 void ParticleSystem::Awake() {
@@ -160,9 +199,11 @@ void ParticleSystem::Emit(int count) {
     count = std::min(count, room);
     const Vector3 origin = worldSpace ? transform().position() : Vector3::zero();
     for (int i = 0; i < count; ++i) {
-        const float angle = Random::Range(0.0f, 360.0f) * kDegToRad;
+        const float angle = (randomSeed ? Draw() * 360.0f : Random::Range(0.0f, 360.0f)) * kDegToRad;
         const Vector3 direction{std::cos(angle), std::sin(angle), 0};
-        playback_.particles.push_back({origin, direction * startSpeed, startSize, startColor, 0, startLifetime});
+        const float speed = speedSpread != 0 ? startSpeed * (1 + speedSpread * (2 * Draw() - 1)) : startSpeed;
+        playback_.particles.push_back(
+            {origin, direction * speed + Vector3{0, upward, 0}, startSize, startColor, 0, startLifetime});
     }
 }
 
@@ -191,6 +232,55 @@ void ParticleSystem::Simulate(float dt) {
     }
     p.cycleTime = std::fmod(p.cycleTime, cycle);
     Emit(burstCount);
+}
+
+// --- a cleared tile ---
+
+namespace {
+
+constexpr float kFlashSeconds = 0.25f;    // the flash swells and fades in this time
+constexpr float kFlashGrowth = 1.25f;
+constexpr float kPieceSeconds = 0.5f;     // a piece's life
+constexpr int kPieces = 7;
+constexpr float kBreakSeconds = 0.55f;    // when the object goes: after the last piece
+
+}  // namespace
+
+GameObject* BreakTile(World& world, Vector3 position, float tileSize, Color color, Transform* parent, int layer,
+                      std::uint32_t seed) {
+    GameObject* burst = world.CreateObject("TileBreak", parent);
+    burst->SetLayer(layer);
+    burst->transform().SetPosition(position);
+    auto* pieces = burst->AddComponent<ParticleSystem>();
+    pieces->Stop(true);
+    pieces->playOnAwake = false;
+    pieces->worldSpace = true;
+    pieces->duration = 0.05f;
+    pieces->burstCount = kPieces;
+    pieces->startLifetime = kPieceSeconds;
+    pieces->startSpeed = 2.6f * tileSize;
+    pieces->speedSpread = 0.45f;
+    pieces->upward = 2.0f * tileSize;
+    pieces->gravity = 1.2f * tileSize;
+    pieces->startSize = 0.3f * tileSize;
+    pieces->endSize = 0.5f;
+    pieces->fadeOut = true;
+    pieces->startColor = color;
+    pieces->randomSeed = seed | 1u;
+    pieces->Play();
+
+    GameObject* flash = world.CreateObject("flash", &burst->transform());
+    flash->SetLayer(layer);
+    auto* shape = flash->AddComponent<SpriteRenderer>();
+    shape->sprite = Resources::LoadSprite("UI/Game/TileFlash");
+    shape->size = {tileSize, tileSize};
+    shape->color = Color::Lerp(color, Color::white(), 0.75f);
+    Tween::Scale(flash, kFlashGrowth, kFlashSeconds).SetEase(Ease::OutQuad);
+    flash->transform().SetLocalPosition({0, 0, 0.05f});  // behind the pieces
+    // Bright for most of its time, then gone.
+    Tween::Value(flash, 1, 0, kFlashSeconds, [shape](float alpha) { shape->color.a = alpha; }).SetEase(Ease::InQuad);
+    Destroy(burst, kBreakSeconds);
+    return burst;
 }
 
 // --- CanvasGroup ---

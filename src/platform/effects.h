@@ -8,7 +8,8 @@
 // Scene data (every member optional):
 //   "ParticleSystem": {"duration": 1, "looping": false, "startLifetime": 1, "startSpeed": 5, "startSize": 1,
 //                      "startColor": [1, 1, 1, 1], "burstCount": 12, "emissionRate": 0, "gravity": 0,
-//                      "playOnAwake": true, "worldSpace": false, "maxParticles": 1000}
+//                      "playOnAwake": true, "worldSpace": false, "maxParticles": 1000, "speedSpread": 0,
+//                      "upward": 0, "endSize": 1, "fadeOut": false, "randomSeed": 0}
 //   "CanvasGroup":    {"alpha": 1, "interactable": true, "blocksRaycasts": true, "ignoreParentGroups": false}
 //   "Animation":      {"clip": "pop", "playAutomatically": true, "clips": [
 //                        {"name": "pop", "length": 0.3, "loop": false,
@@ -68,6 +69,17 @@ public:
     bool playOnAwake = true; // plays whenever the object becomes active
     bool worldSpace = false; // particles stay where they were emitted when the object moves
     int maxParticles = 1000;
+    float speedSpread = 0;   // each particle's speed is startSpeed times 1 - speedSpread .. 1 + speedSpread
+    float upward = 0;        // units per second added upwards to every particle's start
+    float endSize = 1;       // a particle's size at the end of its life, as a share of its start
+    bool fadeOut = false;    // a particle fades to transparent over its life
+    // Non-zero: directions and speeds come from the system's own sequence started from this seed, and
+    // the game's random source is left alone, so a purely visual burst changes no later deal.
+    std::uint32_t randomSeed = 0;
+
+    // How a particle looks at its age.
+    float SizeOf(const Particle& particle) const;
+    Color ColorOf(const Particle& particle) const;
 
     // Starts a cycle (and its burst) unless already emitting.
     void Play();
@@ -85,6 +97,8 @@ public:
 private:
     friend class EffectsSystem;
     void Emit(int count);
+    // In [0, 1]: the game's random source, or the system's own sequence when it has a seed.
+    float Draw();
 
     // What a running system holds; a template copy starts stopped and empty.
     struct Playback {
@@ -93,12 +107,19 @@ private:
         double cycleTime = 0;
         double emissionOwed = 0;  // fractional particles carried to the next frame
         std::uint64_t startFrame = 0;
+        std::uint32_t randomState = 0;  // 0: not started from the seed yet
         Playback() = default;
         Playback(const Playback&) {}
         Playback& operator=(const Playback&) = delete;
     };
     Playback playback_;
 };
+
+// A cleared tile breaks: a bright flash of its shape that swells and fades, and pieces of its colour that
+// burst out and fall away. The object, made at the world position under parent, removes itself when done.
+// seed keeps the burst off the game's random source (see ParticleSystem::randomSeed).
+GameObject* BreakTile(World& world, Vector3 position, float tileSize, Color color, Transform* parent, int layer,
+                      std::uint32_t seed);
 
 // --- canvas groups ---
 

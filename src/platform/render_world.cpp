@@ -257,10 +257,11 @@ void WorldPass::DrawParticles(const ParticleSystem& system, float alpha, Recordi
     const float scale = std::fabs(t.lossyScale().x);
     for (const Particle& particle : system.particles()) {
         const Vector3 centre = system.worldSpace ? particle.position : t.TransformPoint(particle.position);
-        const float half = (system.worldSpace ? particle.size : particle.size * scale) * 0.5f;
+        const float size = system.SizeOf(particle);
+        const float half = (system.worldSpace ? size : size * scale) * 0.5f;
         const SDL_FPoint c[4] = {view_({centre.x - half, centre.y - half, 0}), view_({centre.x - half, centre.y + half, 0}),
                                  view_({centre.x + half, centre.y + half, 0}), view_({centre.x + half, centre.y - half, 0})};
-        recording.list.FillQuad(c, WithAlpha(particle.color, alpha));
+        recording.list.FillQuad(c, WithAlpha(system.ColorOf(particle), alpha));
     }
 }
 
