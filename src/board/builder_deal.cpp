@@ -16,6 +16,7 @@
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "services/manager/sdk_manager.h"
 
 using engine::ChildAt;
 using engine::GameObject;
@@ -76,7 +77,7 @@ void Builder::Normal() {
     }
     if (Prefs::GetInt("isFirst") != 0) {
         StartSequence(mode == Mode::Normal ? MistakeFirst() : CalendarMistakeFirst());
-        Banner::SwitchOn();
+        nuvel::sdk::SDKManager::Instance().ShowBanner();  // no banner is shown: the call does nothing
         return;
     }
     // The very first board: the tray slots' shadows and the hold box's come with its tray.
@@ -84,7 +85,7 @@ void Builder::Normal() {
         if (GameObject* shadow = NamedChild(shadebuilder, holder)) shadow->SetActive(true);
     BlockBuilder();
     Prefs::SetInt("isFirst", 1);
-    Banner::SwitchOn();
+    nuvel::sdk::SDKManager::Instance().ShowBanner();  // no banner is shown: the call does nothing
 }
 
 // --- choosing a fill ---

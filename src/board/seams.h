@@ -168,12 +168,6 @@ struct Rewards {
     static void ItemsPanel() {}
 };
 
-// The banner advertisement.
-struct Banner {
-    // Will switch the banner on during a game.
-    static void SwitchOn() {}
-};
-
 // The challenge page of the start screen's challenge button.
 struct ChallengePage {
     // Will open the challenge page (PuzzleChallenge of the screen controller). Until it exists the press
