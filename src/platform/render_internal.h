@@ -11,6 +11,7 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -121,6 +122,15 @@ public:
     const CachedTexture* SpriteTexture(const Sprite* sprite, float pixels);
     // One line of text in this font; null when it cannot be rendered.
     const CachedTexture* TextTexture(TTF_Font* font, int size, bool bold, const std::string& text);
+    // What a painted picture is told apart by; its makers pack their look into the two words.
+    struct PaintKey {
+        std::uint64_t look = 0, more = 0;
+        bool operator<(const PaintKey& o) const { return std::tie(look, more) < std::tie(o.look, o.more); }
+    };
+    // A picture of width x height pixels that paint fills (32-bit RGBA, rows top first), kept under key;
+    // null when it cannot be made.
+    const CachedTexture* PaintedTexture(PaintKey key, int width, int height,
+                                        const std::function<void(std::uint32_t* pixels, int pitch)>& paint);
 
 private:
     struct TextKey {
@@ -138,6 +148,7 @@ private:
     std::map<std::pair<std::string, int>, CachedTexture> sprites_;
     std::set<std::string> badSprites_;
     std::map<TextKey, CachedTexture> texts_;
+    std::map<PaintKey, CachedTexture> painted_;
 };
 
 // A text laid out in its rect: each line's texture and where it goes, in the text's own space.
@@ -261,6 +272,12 @@ private:
         Vector2 up{0, 1}, right{1, 0};  // local directions
         float halfWidth = 0.5f, halfHeight = 0.5f;  // along right and up
         float pixelsRight = 1, pixelsUp = 1;        // output pixels per local unit along each
+        // The object's local x-y plane in output pixels: its origin and where one unit along x and y goes.
+        SDL_FPoint origin{}, unitX{}, unitY{};
+        SDL_FPoint Map(float u, float v) const {
+            const float x = right.x * u + up.x * v, y = right.y * u + up.y * v;
+            return {origin.x + unitX.x * x + unitY.x * y, origin.y + unitX.y * x + unitY.y * y};
+        }
     };
     // A box of the lit frame (u along right, v along up) with elliptic corners ru x rv.
     struct LitBox {
@@ -270,9 +287,9 @@ private:
     void SquareCorners(const Transform& t, Vector2 size, SDL_FPoint c[4]) const;
     LitFrame FrameOf(const Transform& t, Vector2 size) const;
     // A rounded box filled with a vertical gradient from top to bottom; radius in output pixels.
-    void FillRounded(const Transform& t, const LitFrame& frame, LitBox box, float radius, Color top, Color bottom,
-                     Recording& recording);
-    void DrawShaded(const MeshRenderer& mesh, const Material& material, Color color, Recording& recording);
+    void FillRounded(const LitFrame& frame, LitBox box, float radius, Color top, Color bottom, Recording& recording);
+    // A shaded style, painted once per material look and size into a texture laid on the lit frame.
+    void DrawShaded(const LitFrame& frame, const Material& material, float alpha, Recording& recording);
     void DrawIcon(const Transform& t, const Material& material, const SDL_FPoint c[4], float alpha, Recording& recording);
     void DrawMesh(const MeshRenderer& mesh, float alpha, Recording& recording);
     void DrawSprite(const SpriteRenderer& sprite, float alpha, Recording& recording);

@@ -40,6 +40,7 @@ template <class Cache> void Evict(Cache& cache, std::uint64_t frame) {
 void TextureCache::Reset(SDL_Renderer* renderer) {
     sprites_.clear();
     texts_.clear();
+    painted_.clear();
     renderer_ = renderer;
 }
 
@@ -47,6 +48,7 @@ void TextureCache::EndFrame() {
     if (frame_ % kEvictionPeriod != 0) return;
     Evict(sprites_, frame_);
     Evict(texts_, frame_);
+    Evict(painted_, frame_);
 }
 
 CachedTexture TextureCache::Make(SDL_Surface* surface) {
@@ -93,6 +95,21 @@ const CachedTexture* TextureCache::TextTexture(TTF_Font* font, int size, bool bo
     CachedTexture made = Make(glyphs.get());
     if (!made.texture) return nullptr;
     return &(texts_[std::move(key)] = std::move(made));
+}
+
+const CachedTexture* TextureCache::PaintedTexture(PaintKey key, int width, int height,
+                                                const std::function<void(std::uint32_t* pixels, int pitch)>& paint) {
+    if (auto it = painted_.find(key); it != painted_.end()) {
+        it->second.used = frame_;
+        return &it->second;
+    }
+    if (width <= 0 || height <= 0) return nullptr;
+    const sdl::Surface picture{SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32)};
+    if (!picture) return nullptr;
+    paint(static_cast<std::uint32_t*>(picture->pixels), picture->pitch / 4);
+    CachedTexture made = Make(picture.get());
+    if (!made.texture) return nullptr;
+    return &(painted_[key] = std::move(made));
 }
 
 }  // namespace engine::render
