@@ -25,6 +25,7 @@
 #include "scene/host_base.h"
 #include "scene/script.h"
 #include "scene/session.h"
+#include "screens/setting.h"
 
 namespace {
 
@@ -58,6 +59,9 @@ struct Scene {
         if (!ok) return;
         host = std::make_unique<BenchHost>(*session);
         runner = std::make_unique<brevora::ScriptRunner>(*host, out);
+        runner->Settle();
+        // The game opens from the start screen, as a player's does.
+        Setting::Instance->Continuebtn();
         runner->Settle();
         engine::Prefs::SetInt("Reel", 2);  // past the fixed trays of the first two games
         SetBoard();

@@ -5,6 +5,7 @@
 
 #include "platform/log.h"
 #include "scene/session.h"
+#include "screens/setting.h"
 
 namespace {
 
@@ -21,7 +22,10 @@ void IdleFrame(benchmark::State& state) {
         state.SkipWithError("the scene did not load");
         return;
     }
-    // Let the first tray slide in, so the frames measured are idle ones.
+    // Open the game from the start screen and let the first tray slide in, so the frames measured are
+    // idle ones of a game.
+    for (int i = 0; i < 10; ++i) session.Frame(brevora::Session::kFixedStep);
+    Setting::Instance->Continuebtn();
     for (int i = 0; i < 120; ++i) session.Frame(brevora::Session::kFixedStep);
     for (auto _ : state) session.Frame(brevora::Session::kFixedStep);
 }

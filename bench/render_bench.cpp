@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/render.h"
 #include "scene/session.h"
+#include "screens/setting.h"
 
 namespace {
 
@@ -28,7 +29,10 @@ struct RenderedScene {
         if (!session->Start()) return false;
         renderer = engine::Renderer2D::Offscreen(options.screenWidth, options.screenHeight);
         if (!renderer) return false;
-        // Let the first tray slide in, so that the frames measured are idle ones.
+        // Open the game from the start screen and let the first tray slide in, so that the frames
+        // measured are idle ones of a game.
+        for (int i = 0; i < 10; ++i) session->Frame(brevora::Session::kFixedStep);
+        Setting::Instance->Continuebtn();
         for (int i = 0; i < 120; ++i) session->Frame(brevora::Session::kFixedStep);
         renderer->Draw(session->world());
         return true;
