@@ -294,6 +294,8 @@ private:
     void DrawMesh(const MeshRenderer& mesh, float alpha, Recording& recording);
     void DrawSprite(const SpriteRenderer& sprite, float alpha, Recording& recording);
     void DrawParticles(const ParticleSystem& system, float alpha, Recording& recording);
+    // A white rounded square of this many pixels, tinted per particle.
+    const CachedTexture* RoundedPiece(int pixels, Recording& recording);
 
     struct Entry {
         float depth;

@@ -259,6 +259,8 @@ void FillBands(const SDL_FPoint c[4], Color top, Color bottom, Recording& record
 
 // Pictures past this many pixels on a side are drawn as plain shapes instead.
 constexpr int kLargestPicture = 2048;
+// Particles smaller than this many pixels are plain squares.
+constexpr int kSmallestRoundedPiece = 5;
 
 }  // namespace
 
@@ -375,6 +377,18 @@ void WorldPass::DrawSprite(const SpriteRenderer& sprite, float alpha, Recording&
     recording.list.TexturedQuad(*texture, c, uv, colors);
 }
 
+const CachedTexture* WorldPass::RoundedPiece(int pixels, Recording& recording) {
+    Material white;
+    white.style = MaterialStyle::Rounded;
+    white.corner = 0.25f;
+    const TextureCache::PaintKey key{0xffffffffull << 32, (static_cast<std::uint64_t>(MaterialStyle::Rounded) << 56) |
+                                                              (1ull << 54) | static_cast<std::uint64_t>(pixels)};
+    return recording.textures.PaintedTexture(key, pixels, pixels, [&white, pixels](std::uint32_t* out, int pitch) {
+        const float size = static_cast<float>(pixels);
+        Paint(LayersOf(white, size, size), pixels, pixels, out, pitch);
+    });
+}
+
 void WorldPass::DrawParticles(const ParticleSystem& system, float alpha, Recording& recording) {
     const Transform& t = system.transform();
     const float scale = std::fabs(t.lossyScale().x);
@@ -384,7 +398,17 @@ void WorldPass::DrawParticles(const ParticleSystem& system, float alpha, Recordi
         const float half = (system.worldSpace ? size : size * scale) * 0.5f;
         const SDL_FPoint c[4] = {view_({centre.x - half, centre.y - half, 0}), view_({centre.x - half, centre.y + half, 0}),
                                  view_({centre.x + half, centre.y + half, 0}), view_({centre.x + half, centre.y - half, 0})};
-        recording.list.FillQuad(c, WithAlpha(system.ColorOf(particle), alpha));
+        const Color color = WithAlpha(system.ColorOf(particle), alpha);
+        // A piece big enough to show its shape is a small rounded tile, a white picture tinted its colour.
+        const int pixels = static_cast<int>(std::lround(c[3].x - c[0].x));
+        const CachedTexture* piece =
+            pixels >= kSmallestRoundedPiece && pixels <= kLargestPicture ? RoundedPiece(pixels, recording) : nullptr;
+        if (!piece) {
+            recording.list.FillQuad(c, color);
+            continue;
+        }
+        const Color tints[4] = {color, color, color, color};
+        recording.list.TexturedQuad(*piece, c, {0, 0, 1, 1}, tints);
     }
 }
 
