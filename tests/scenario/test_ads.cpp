@@ -17,6 +17,7 @@
 #include "platform/ui.h"
 #include "platform/vendor/ad_network.h"
 #include "scenario_world.h"
+#include "stored_runs.h"
 #include "screens/audio_manager.h"
 #include "screens/setting.h"
 #include "screens/util.h"
@@ -611,46 +612,16 @@ TEST_F(BombTip, TheWatchButtonClosesTheTipAndResumesTheBarOnlyWithoutANetwork) {
 // ---- a video killed on screen ------------------------------------------------------------------------------
 
 // The program killed while a video plays, then started again on the same data folder.
-class VideoKilled : public ::testing::Test {
+class VideoKilled : public StoredRuns {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brevora-ads-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dataDir_ = pattern;
-    }
     void TearDown() override {
         if (AdNetwork::Instance().Overlay().visible) AdNetwork::Instance().CloseOverlay();
-        runner_.reset();
-        host_.reset();
-        session_.reset();
-        engine::Prefs::Install(nullptr);
-        std::error_code error;
-        std::filesystem::remove_all(dataDir_, error);
+        StoredRuns::TearDown();
     }
     void Start() {
-        SessionOptions options;
-        options.dataDir = dataDir_.string();
-        options.assetsDir = BREVORA_SOURCE_DIR "/assets";
-        options.seed = 3;
-        options.date = "2025-03-09T10:00:00";
-        options.network = true;
-        session_ = std::make_unique<Session>(options);
-        ASSERT_TRUE(session_->Start());
-        host_ = std::make_unique<TestHost>(*session_);
-        runner_ = std::make_unique<ScriptRunner>(*host_, out_);
+        ASSERT_NO_FATAL_FAILURE(Launch(3, /*network=*/true));
         ASSERT_TRUE(runner_->Settle());
     }
-    // Gone without its quit: only what the frames committed is kept.
-    void Kill() {
-        runner_.reset();
-        host_.reset();
-        session_.reset();
-    }
-    std::filesystem::path dataDir_;
-    std::unique_ptr<Session> session_;
-    std::unique_ptr<TestHost> host_;
-    std::ostringstream out_;
-    std::unique_ptr<ScriptRunner> runner_;
 };
 
 TEST_F(VideoKilled, LeavesTheStoredMusicVolumeAsThePlayerSetIt) {

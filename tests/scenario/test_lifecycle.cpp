@@ -16,6 +16,7 @@
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "scenario_world.h"
+#include "stored_runs.h"
 
 namespace brevora::scenario {
 namespace {
@@ -43,33 +44,12 @@ struct Record {
 };
 
 // Runs of the program on one data folder, each started fresh and ended by a quit.
-class Runs : public ::testing::Test {
+class Runs : public StoredRuns {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brevora-lifecycle-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dataDir_ = pattern;
-    }
-    void TearDown() override {
-        Quit();
-        engine::Prefs::Install(nullptr);
-        std::error_code error;
-        std::filesystem::remove_all(dataDir_, error);
-    }
-
     // Starts the program; the scene is loaded and woken, no frame has run yet.
     void Launch() {
         Quit();
-        SessionOptions options;
-        options.dataDir = dataDir_.string();
-        options.assetsDir = BREVORA_SOURCE_DIR "/assets";
-        options.seed = ++seed_;
-        options.date = "2025-03-09T10:00:00";
-        options.network = false;
-        session_ = std::make_unique<Session>(options);
-        ASSERT_TRUE(session_->Start());
-        host_ = std::make_unique<TestHost>(*session_);
-        runner_ = std::make_unique<ScriptRunner>(*host_, out_);
+        ASSERT_NO_FATAL_FAILURE(StoredRuns::Launch(++seed_));
         records_.clear();
     }
     // Starts the program and lets the start-up play out.
@@ -82,16 +62,7 @@ protected:
         if (!session_) return;
         session_->Quit();
         Dump();
-        runner_.reset();
-        host_.reset();
-        session_.reset();
-    }
-    void Run(const std::string& text) {
-        std::vector<ScriptError> errors;
-        const auto commands = ParseScript(text, errors);
-        ASSERT_TRUE(errors.empty()) << errors.front().message;
-        ScriptError error;
-        ASSERT_TRUE(runner_->Run(commands, error)) << error.message;
+        Kill();
     }
 
     Json Dump() {
@@ -130,12 +101,7 @@ protected:
     void RunFrame() { host_->RunFrame(); }
 
 private:
-    std::filesystem::path dataDir_;
     std::uint32_t seed_ = 0;
-    std::unique_ptr<Session> session_;
-    std::unique_ptr<TestHost> host_;
-    std::ostringstream out_;
-    std::unique_ptr<ScriptRunner> runner_;
     std::vector<Record> records_;
 };
 

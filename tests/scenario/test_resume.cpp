@@ -12,6 +12,7 @@
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "scenario_world.h"
+#include "stored_runs.h"
 
 namespace brevora::scenario {
 namespace {
@@ -33,44 +34,27 @@ struct CaseName {
 // The first game's first tray is fixed: a 3 x 3 square, a five-bar and a 3 x 3 square.
 const std::vector<int> kFirstTray = {25, 23, 25};
 
-class Resume : public ::testing::Test {
+class Resume : public StoredRuns {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brevora-resume-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dataDir_ = pattern;
+        ASSERT_NO_FATAL_FAILURE(StoredRuns::SetUp());
         ASSERT_NO_FATAL_FAILURE(Start(/*settle=*/true));
     }
 
     void TearDown() override {
-        Stop();
         Calendar::chosenDay = 0;
-        engine::Prefs::Install(nullptr);
-        std::error_code error;
-        std::filesystem::remove_all(dataDir_, error);
+        StoredRuns::TearDown();
     }
 
     void Start(bool settle) {
-        SessionOptions options;
-        options.dataDir = dataDir_.string();
-        options.assetsDir = BREVORA_SOURCE_DIR "/assets";
         // Every start draws differently: what comes back must come from the store.
-        options.seed = ++seed_;
-        options.date = "2025-03-09T10:00:00";
-        options.network = false;
-        session_ = std::make_unique<Session>(options);
-        ASSERT_TRUE(session_->Start());
-        host_ = std::make_unique<TestHost>(*session_);
-        runner_ = std::make_unique<ScriptRunner>(*host_, out_);
+        ASSERT_NO_FATAL_FAILURE(Launch(++seed_));
         // The game opens on the start screen: the stored game comes back through its continue button,
         // once the first frame has taken the loading cover away (an unfinished tutorial opens the game
         // by itself).
         runner_->Frames(1);
         if (session_->Dump()["screen"] == "start") {
-            std::vector<ScriptError> errors;
-            ScriptError error;
-            ASSERT_TRUE(runner_->Run(ParseScript("click Canvas/StartPanel/StartButtons/Continue", errors), error))
-                << error.message;
+            ASSERT_NO_FATAL_FAILURE(Run("click Canvas/StartPanel/StartButtons/Continue"));
         }
         if (settle) {
             ASSERT_TRUE(runner_->Settle());
@@ -78,14 +62,7 @@ protected:
         session_->Dump();
     }
 
-    // The program quits (its quit event, the store's last commit) and its objects are gone.
-    void Stop() {
-        if (!session_) return;
-        session_->Quit();
-        runner_.reset();
-        host_.reset();
-        session_.reset();
-    }
+    void Stop() { Quit(); }
 
     // Quits and starts again on the same data folder. Unsettled, the first frames of the resume run
     // by hand.
@@ -217,15 +194,8 @@ protected:
     // Writes the snapshot the way every saving moment does.
     void Save() { Record::recordall(); }
 
-    // Runs script lines through the host, as the headless program does.
-    std::unique_ptr<ScriptRunner> runner_;
-
 private:
-    std::filesystem::path dataDir_;
     std::uint32_t seed_ = 6;
-    std::unique_ptr<Session> session_;
-    std::unique_ptr<TestHost> host_;
-    std::ostringstream out_;
 };
 
 // ---- quitting and starting again -----------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "platform/ui.h"
 #include "platform/vendor/game_services.h"
 #include "scenario_world.h"
+#include "stored_runs.h"
 #include "screens/audio_manager.h"
 #include "screens/destroy_self.h"
 #include "screens/setting.h"
@@ -588,51 +589,17 @@ INSTANTIATE_TEST_SUITE_P(Addresses, RateButton,
 // ---- kept across starts -----------------------------------------------------------------------------
 
 // The program quits and starts again on the same data folder, with the SQLite store.
-class ScreensRestart : public ::testing::Test {
+class ScreensRestart : public StoredRuns {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brevora-screens-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dataDir_ = pattern;
+        ASSERT_NO_FATAL_FAILURE(StoredRuns::SetUp());
         ASSERT_NO_FATAL_FAILURE(Start());
-    }
-    void TearDown() override {
-        Stop();
-        engine::Prefs::Install(nullptr);
-        std::error_code error;
-        std::filesystem::remove_all(dataDir_, error);
     }
     void Start() {
-        SessionOptions options;
-        options.dataDir = dataDir_.string();
-        options.assetsDir = BREVORA_SOURCE_DIR "/assets";
-        options.seed = 5;
-        options.date = "2025-03-09T10:00:00";
-        options.network = false;
-        session_ = std::make_unique<Session>(options);
-        ASSERT_TRUE(session_->Start());
-        host_ = std::make_unique<TestHost>(*session_);
-        runner_ = std::make_unique<ScriptRunner>(*host_, out_);
+        ASSERT_NO_FATAL_FAILURE(Launch(5));
         ASSERT_TRUE(runner_->Settle());
     }
-    void Stop() {
-        if (!session_) return;
-        session_->Quit();
-        runner_.reset();
-        host_.reset();
-        session_.reset();
-    }
-    void Restart() {
-        Stop();
-        ASSERT_NO_FATAL_FAILURE(Start());
-    }
-    void Run(const std::string& text) {
-        std::vector<ScriptError> errors;
-        const auto commands = ParseScript(text, errors);
-        ASSERT_TRUE(errors.empty()) << errors.front().message;
-        ScriptError error;
-        ASSERT_TRUE(runner_->Run(commands, error)) << error.message;
-    }
+    void Restart() { ASSERT_NO_FATAL_FAILURE(Start()); }
     // Opens the menu on whichever screen shows, and taps a switch.
     void TapSwitch(const std::string& path) {
         const bool start = Builder::Instance->mode == Mode::Start;
@@ -640,12 +607,6 @@ protected:
     }
     static float MusicVolume() { return dynamic_cast<engine::NullAudio&>(engine::Audio::Backend()).musicVolume(); }
     static std::string Sprite(const engine::Image* image) { return image && image->sprite ? image->sprite->path : ""; }
-
-    std::filesystem::path dataDir_;
-    std::unique_ptr<Session> session_;
-    std::unique_ptr<TestHost> host_;
-    std::ostringstream out_;
-    std::unique_ptr<ScriptRunner> runner_;
 };
 
 TEST_F(ScreensRestart, MusicSwitchedOffStaysOffAfterARestart) {
