@@ -7,6 +7,8 @@
 //   {"ad": "video_shown"}, {"ad": "video_rewarded"}, {"ad": "video_dismissed", "rewarded": bool},
 //   {"ad": "video_unavailable"}                                    a rewarded video's course (Util)
 //   {"ad": "interstitial_passed"}                                  an interstitial moment's step (Util)
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "board/block_control.h"
@@ -30,8 +32,12 @@ bool NetworkReachable() { return nuvel::NuvelUtil::Instance().IsNetworkReachabil
 
 void WaitEvent(const char* event, const char* wait) { engine::EventLog::Push({{"ad", event}, {"wait", wait}}); }
 
-void WaitEnded(const char* wait, bool found) {
+// A wait's end: the guard opens for the next one, the end is shown, and the caller hears once. The
+// result is always true; whether a video was found the caller learns from isShowRewardedVideo.
+void EndWait(bool& guard, const char* wait, bool found, const std::function<void(bool)>& callback) {
+    guard = false;
     engine::EventLog::Push({{"ad", "wait_ended"}, {"wait", wait}, {"found", found}});
+    if (callback) callback(true);
 }
 
 }  // namespace
@@ -50,25 +56,19 @@ void Setting::LoadAD(std::function<void(bool)> callback) {
 Sequence Setting::LoadAD_2(std::function<void(bool)> callback) {
     WaitEvent("wait_started", "interstitial");
     if (!NetworkReachable()) {
-        repetitionAD = false;
-        WaitEnded("interstitial", false);
-        if (callback) callback(true);
+        EndWait(repetitionAD, "interstitial", false, callback);
         co_return;
     }
     OpenWaitPanel();
     co_await Wait(kFirstLook);
     if (SDKManager::Instance().IsInterstitialAvailable()) {
-        repetitionAD = false;
-        WaitEnded("interstitial", true);
-        if (callback) callback(true);
+        EndWait(repetitionAD, "interstitial", true, callback);
         co_return;
     }
     co_await Wait(kSecondLook);
     const bool found = SDKManager::Instance().IsInterstitialAvailable();
     if (!found) CloseLoadAD();
-    repetitionAD = false;
-    WaitEnded("interstitial", found);
-    if (callback) callback(true);
+    EndWait(repetitionAD, "interstitial", found, callback);
 }
 
 void Setting::LoadAD_R(std::function<void(bool)> callback) {
@@ -96,33 +96,25 @@ void Setting::LoadAD_R(std::function<void(bool)> callback) {
 Sequence Setting::LoadAD_3(std::function<void(bool)> callback) {
     WaitEvent("wait_started", "rewarded");
     if (!NetworkReachable()) {
-        repetitionAD = false;
-        WaitEnded("rewarded", false);
-        if (callback) callback(true);
+        EndWait(repetitionAD, "rewarded", false, callback);
         co_return;
     }
     OpenWaitPanel();
     co_await Wait(kFirstLook);
     if (SDKManager::Instance().IsRewardedVideoAvailable()) {
-        repetitionAD = false;
-        WaitEnded("rewarded", true);
-        if (callback) callback(true);
+        EndWait(repetitionAD, "rewarded", true, callback);
         co_return;
     }
     co_await Wait(kSecondLook);
     if (SDKManager::Instance().IsRewardedVideoAvailable()) {
-        repetitionAD = false;
-        WaitEnded("rewarded", true);
-        if (callback) callback(true);
+        EndWait(repetitionAD, "rewarded", true, callback);
         co_return;
     }
     // Timed out: the callers skip the video and run again what the wait paused.
     CloseLoadAD2();
     isShowRewardedVideo = false;
     adPause_ = {};
-    repetitionAD = false;
-    WaitEnded("rewarded", false);
-    if (callback) callback(true);
+    EndWait(repetitionAD, "rewarded", false, callback);
 }
 
 void Setting::OpenWaitPanel() {
