@@ -123,6 +123,8 @@ public:
     const engine::GameObject* Block(int min, int max);  // "Prefabs/" + a draw from min to max inclusive
     // A resting instance of the template from underblockcycle, or a new one.
     engine::GameObject* Creation(const engine::GameObject* templ);
+    // Hides a piece and rests it in underblockcycle, where a later Creation of its template finds it.
+    void Recycle(engine::GameObject* piece) const;
     engine::GameObject* Creation(int index);
     engine::GameObject* Creation(const std::string& name);
     engine::Material* Material(const std::string& name);  // "Material/" + name

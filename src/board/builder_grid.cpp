@@ -110,6 +110,12 @@ GameObject* Reuse(GameObject& piece) {
 
 }  // namespace
 
+void Builder::Recycle(GameObject* piece) const {
+    if (!piece) return;
+    piece->SetActive(false);
+    if (underblockcycle) piece->transform().SetParent(&underblockcycle->transform());
+}
+
 GameObject* Builder::Creation(const GameObject* templ) {
     if (!templ) {
         Log::Error("Builder: Creation without a template");

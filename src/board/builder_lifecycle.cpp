@@ -335,11 +335,7 @@ void Builder::DeveloperKeys() {
         nuvel::bus::Facade::getInstance().SendNotification("Award");
         if (blockbuilder && underblockcycle) {
             for (const auto& slot : blockbuilder->transform().children()) {
-                while (slot->transform().childCount() > 0) {
-                    GameObject& piece = slot->transform().GetChild(0)->gameObject();
-                    piece.SetActive(false);
-                    piece.transform().SetParent(&underblockcycle->transform());
-                }
+                while (slot->transform().childCount() > 0) Recycle(&slot->transform().GetChild(0)->gameObject());
             }
         }
         BlockBuilder();

@@ -114,10 +114,7 @@ bool EnterEndlessGame(Host& host) {
 // back to the recycle holder, every cell is emptied, the score and streak start again, one more game
 // counts as played, and a fresh tray is dealt.
 void StartNextGame(Builder& builder) {
-    for (const auto& [slot, piece] : PiecesOnHand(builder)) {
-        piece->SetActive(false);
-        piece->transform().SetParent(&builder.underblockcycle->transform(), true);
-    }
+    for (const auto& [slot, piece] : PiecesOnHand(builder)) builder.Recycle(piece);
     if (BoxProp::Instance) BoxProp::Instance->isuse = false;
     builder.ResetGrid();
     for (int r = 0; r < rules::kSize; ++r)

@@ -54,15 +54,10 @@ GameObject* BoxHolder(const Builder& builder) {
     return builder.box && builder.box->transform().parent() ? &builder.box->transform().parent()->gameObject() : nullptr;
 }
 
-// Hides a piece and rests it in the recycle holder, where the next deal of its template finds it.
-void Recycle(GameObject* piece, const Builder& builder) {
-    piece->SetActive(false);
-    if (builder.underblockcycle) piece->transform().SetParent(&builder.underblockcycle->transform());
-}
-
+// Without a recycle holder a piece would stay where it is, and the loop would never end.
 void RecycleChildren(GameObject* holder, const Builder& builder) {
-    if (!holder) return;
-    while (holder->transform().childCount() > 0) Recycle(&holder->transform().GetChild(0)->gameObject(), builder);
+    if (!holder || !builder.underblockcycle) return;
+    while (holder->transform().childCount() > 0) builder.Recycle(&holder->transform().GetChild(0)->gameObject());
 }
 
 }  // namespace
