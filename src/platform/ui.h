@@ -501,8 +501,6 @@ public:
     // The host's text input (SDL_StartTextInput / SDL_StopTextInput): true when a field gains focus.
     static void SetTextInputHandler(std::function<void(bool)> handler);
     static InputField* focused();
-    // Forgets the press and the focus (tests, scene changes).
-    static void Reset();
 
     // Pointer travel in game-screen pixels before a drag starts.
     static inline float dragThreshold = 10;

@@ -273,15 +273,6 @@ InputField* UiInput::focused() {
     return dynamic_cast<InputField*>(Resolve(s.focused, s.world));
 }
 
-void UiInput::Reset() {
-    if (InputField* field = focused()) field->EndFocus(false);
-    RoutingState& s = S();
-    ClearPress();
-    s.focused = {};
-    s.overUi = false;
-    s.world = nullptr;
-}
-
 void UiInput::FieldFocused(InputField* field) {
     RoutingState& s = S();
     if (InputField* other = focused(); other && other != field) other->DeactivateInputField();
