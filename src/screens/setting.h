@@ -24,6 +24,7 @@
 namespace engine {
 class Image;
 }
+struct LevelData;
 
 // Which panel the next closing of the shade closes; stored as an integer.
 enum class ObjClose {
@@ -215,6 +216,27 @@ private:
     void OpenWaitPanel();
     engine::Sequence CountFullScreenAD();
     // ---- end of ad moments ---------------------------------------------------------------------------
+
+    // ---- game over (setting_gameover.cpp) -------------------------------------------------------------
+    // The entry of an endless game's end: the revive offer or the end itself (the bomb bar ran out, its
+    // video ended without reward, or a game over step decided again).
+    void ResurgenceOpen();
+    // ---- end of game over ----------------------------------------------------------------------------
+
+    // ---- challenge screens (setting_challenge.cpp) ---------------------------------------------------
+    // The win and the loss of a challenge level.
+    void Complete();
+    void Fail();
+    // The challenge tray's size: slots 0 to 2 + divide shown, at their places for that size.
+    void UnderBlockNum(int divide);
+    // The progress title's parts shifted for two-digit numbers.
+    void TitleAdaptive(int curblock, int targetblock);
+    // ---- end of challenge screens --------------------------------------------------------------------
+
+    // ---- level layout (setting_levels.cpp) -----------------------------------------------------------
+    // Lays a level record out on the board and deals its tray.
+    void RestoreLevel(const LevelData& level);
+    // ---- end of level layout -------------------------------------------------------------------------
 
 private:
     void FindReferences();
