@@ -157,8 +157,8 @@ std::vector<SoundRecipe> BuildTable() {
                                 {.waveform = Waveform::Noise, .frequency = 20000, .duration = 0.012f,
                                  .envelope = kClick, .volume = 0.08f, .lowPass = 6000}},
                      .seed = 5});
-    // Coins: the classic two-note ding, B then E.
-    table.push_back({.name = "coin",
+    // Coins paid and a full star bar: the classic two-note ding, B then E.
+    table.push_back({.name = "block_key",
                      .layers = {{.waveform = Waveform::Square, .frequency = Note(83), .duration = 0.08f,
                                  .envelope = {.attack = 0.002f, .decay = 0.03f, .sustain = 0.6f, .release = 0.02f},
                                  .volume = 0.18f, .lowPass = 5000},
@@ -166,7 +166,7 @@ std::vector<SoundRecipe> BuildTable() {
                                  .envelope = {.attack = 0.002f, .decay = 0.1f, .sustain = 0.4f, .release = 0.2f},
                                  .volume = 0.18f, .lowPass = 5000}}});
     // The bomb: a falling rumble of noise over a deep boom.
-    table.push_back({.name = "bomb",
+    table.push_back({.name = "block_bomb",
                      .layers = {{.waveform = Waveform::Noise, .frequency = 4000, .endFrequency = 300, .duration = 0.9f,
                                  .envelope = {.attack = 0.002f, .decay = 0.25f, .sustain = 0.35f, .release = 0.5f},
                                  .volume = 0.8f, .lowPass = 1400},
@@ -174,14 +174,14 @@ std::vector<SoundRecipe> BuildTable() {
                                  .envelope = {.attack = 0.003f, .decay = 0.3f, .sustain = 0.3f, .release = 0.3f},
                                  .volume = 0.6f}},
                      .seed = 31});
-    // Each second of a count-down: a short wooden tick.
-    table.push_back({.name = "countdown",
+    // Each second of the revive count-down: a short wooden tick.
+    table.push_back({.name = "block_time",
                      .layers = {{.waveform = Waveform::Triangle, .frequency = Note(81), .duration = 0.08f,
                                  .envelope = {.attack = 0.002f, .decay = 0.05f, .sustain = 0.1f, .release = 0.02f},
                                  .volume = 0.45f, .secondTone = 3.0f, .secondToneVolume = 0.2f, .lowPass = 4000}}});
-    // A won level: a bright bell run up to C6, then the chord rings out.
+    // A won level or a new best score: a bright bell run up to C6, then the chord rings out.
     {
-        SoundRecipe win{.name = "win"};
+        SoundRecipe win{.name = "block_new"};
         win.layers.push_back({.waveform = Waveform::Sine, .frequency = Note(72), .duration = 0.45f,
                               .envelope = kChime, .volume = 0.3f, .secondTone = 2.0f, .secondToneVolume = 0.35f,
                               .arpeggio = {0, 4, 7, 12, 16}, .arpeggioStep = 0.13f});
@@ -192,8 +192,8 @@ std::vector<SoundRecipe> BuildTable() {
                                   .volume = 0.13f});
         table.push_back(std::move(win));
     }
-    // A lost game: three falling half steps and a last note that sags.
-    table.push_back({.name = "lose",
+    // A lost challenge: three falling half steps and a last note that sags.
+    table.push_back({.name = "block_lose",
                      .layers = {{.waveform = Waveform::Square, .frequency = Note(67), .duration = 0.28f,
                                  .envelope = kBrass, .volume = 0.2f, .arpeggio = {0, -1, -2}, .arpeggioStep = 0.3f,
                                  .lowPass = 1200},
@@ -201,6 +201,32 @@ std::vector<SoundRecipe> BuildTable() {
                                  .start = 0.9f, .duration = 0.8f,
                                  .envelope = {.attack = 0.02f, .decay = 0.1f, .sustain = 0.7f, .release = 0.4f},
                                  .volume = 0.2f, .lowPass = 1000}}});
+    // The board turning grey at a game's end: a soft sine that sinks a fifth under a breath of noise.
+    table.push_back({.name = "block_gray",
+                     .layers = {{.waveform = Waveform::Sine, .frequency = Note(64), .endFrequency = Note(57),
+                                 .duration = 0.7f,
+                                 .envelope = {.attack = 0.05f, .decay = 0.2f, .sustain = 0.5f, .release = 0.35f},
+                                 .volume = 0.3f, .secondTone = 1.5f, .secondToneVolume = 0.2f},
+                                {.waveform = Waveform::Noise, .frequency = 3000, .endFrequency = 800, .duration = 0.6f,
+                                 .envelope = kPad, .volume = 0.06f, .lowPass = 1500}},
+                     .seed = 37});
+    // One step of the settlement's count-up (forty in a row): a tiny, dry tick.
+    table.push_back({.name = "block_add",
+                     .layers = {{.waveform = Waveform::Sine, .frequency = Note(91), .duration = 0.025f,
+                                 .envelope = kClick, .volume = 0.18f}}});
+    // The board wiped for the next game: a noise sweep falling away, like a tray slid off a table.
+    table.push_back({.name = "block_reset",
+                     .layers = {{.waveform = Waveform::Noise, .frequency = 9000, .endFrequency = 1200, .duration = 0.45f,
+                                 .envelope = {.attack = 0.03f, .decay = 0.1f, .sustain = 0.6f, .release = 0.2f},
+                                 .volume = 0.28f, .lowPass = 4000},
+                                {.waveform = Waveform::Triangle, .frequency = Note(72), .endFrequency = Note(60),
+                                 .duration = 0.3f, .envelope = kPluck, .volume = 0.12f}},
+                     .seed = 41});
+    // A star or flower reaching its goal: a high sparkle of two bells.
+    table.push_back({.name = "block_star",
+                     .layers = {{.waveform = Waveform::Sine, .frequency = Note(88), .duration = 0.18f,
+                                 .envelope = kChime, .volume = 0.22f, .secondTone = 2.0f, .secondToneVolume = 0.3f,
+                                 .arpeggio = {0, 7}, .arpeggioStep = 0.06f}}});
     table.push_back(Music());
     return table;
 }

@@ -29,8 +29,8 @@ const std::vector<std::string> kGameSounds = {
     "block_pick",    "block_set",      "block_bug",   "block_remove0", "block_remove1", "block_remove2",
     "block_remove3", "block_remove4",  "block_remove5", "box_combo2",  "box_combo3",    "box_combo4",
     "box_combo5",    "box_combo6",     "box_combo7",  "box_combo8",    "box_Clear",     "box_UP",
-    "block_generate", "block_turn",    "block_tap",   "button",      "coin",          "bomb",          "countdown",
-    "win",           "lose",           "bgm"};
+    "block_generate", "block_turn",    "block_tap",   "button",      "block_key",     "block_bomb",    "block_time",
+    "block_new",     "block_lose",     "block_gray",  "block_add",   "block_reset",   "block_star",    "bgm"};
 
 struct Features {
     float seconds;
