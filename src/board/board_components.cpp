@@ -8,6 +8,7 @@
 #include "board/grid.h"
 #include "board/shade_control.h"
 #include "board/ui_manager.h"
+#include "modes/level_manager.h"
 #include "modes/record.h"
 #include "platform/component_registry.h"
 
@@ -18,4 +19,5 @@ void RegisterBoardComponents() {
     engine::ComponentRegistry::Register<BlockControl>(); engine::ComponentRegistry::Register<ShadeControl>(); engine::ComponentRegistry::Register<BoxProp>(); engine::ComponentRegistry::Register<BlockIinitialPos>();
     engine::ComponentRegistry::Register<UIManager>();
     engine::ComponentRegistry::Register<Record>();
+    engine::ComponentRegistry::Register<LevelManager>();
 }
