@@ -14,8 +14,9 @@ import tempfile
 
 ORDER = ["platform", "framework", "services", "game", "scene", "app"]
 GAME_FOLDERS = {"board", "screens", "modes", "sounds"}
-# (including file, included header): the scene root starts the services.
-ALLOWED = {("src/framework/scene/scene_base.cpp", "services/manager/sdk_manager.h")}
+# (including file, included header): the scene root starts the services and the online-time reporter.
+ALLOWED = {("src/framework/scene/scene_base.cpp", "services/manager/sdk_manager.h"),
+           ("src/framework/scene/scene_base.cpp", "services/online/online_time_http.h")}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

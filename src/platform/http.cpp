@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/curl_handles.h"
+#include "platform/event_log.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
 #include "platform/net_worker.h"
@@ -202,6 +203,8 @@ void Fail(HttpCallback callback, std::string error) {
 void Submit(const std::string& method, const std::string& url, std::optional<std::string> body,
             const std::optional<std::string>& contentType, const HttpHeaders& headers, HttpCallback callback) {
     if (Observer()) Observer()(method, url);
+    // The state dump shows every request the game makes, refused ones too.
+    EventLog::Push({{"http", method}, {"url", url}});
     if (!NetWorker::NetworkEnabled()) {
         Log::Info("Http: network off, " + method + " not sent");
         Fail(std::move(callback), "network off");

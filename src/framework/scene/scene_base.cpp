@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "platform/world.h"
 #include "services/manager/sdk_manager.h"
+#include "services/online/online_time_http.h"
 
 namespace nuvel {
 
@@ -24,8 +25,7 @@ void SceneBase::Start() {
     OnFirstActivation();
 }
 
-// Left empty until the online-time reporter exists; it will add its component to this object.
-void SceneBase::AddOnlineTimeReporter(engine::GameObject& /*onlineTime*/) {}
+void SceneBase::AddOnlineTimeReporter(engine::GameObject& onlineTime) { onlineTime.AddComponent<OnlineTimeHttp>(); }
 
 void SceneBase::Update() {
     SDKManager::Instance().OnUpdate();

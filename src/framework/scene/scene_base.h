@@ -28,7 +28,7 @@ protected:
     virtual void OnEveryFrame() {}
 
 private:
-    // Gives the "OnlineTime" object its reporter component; the online-time reporter plugs in here.
+    // Gives the "OnlineTime" object its online-time reporter.
     static void AddOnlineTimeReporter(engine::GameObject& onlineTime);
 };
 

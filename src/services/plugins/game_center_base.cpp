@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/time.h"
+#include "services/online/damaged_item.h"
 
 namespace nuvel::sdk {
 
@@ -34,10 +35,17 @@ void GameCenterBase::OnUpdate() {
     if (m_time <= CONST_TIME) return;
     const double whole = std::floor(m_time);
     m_time -= whole;
+    double recorded = 0;
     try {
-        set_total_time(total_time() + whole);
+        recorded = total_time();
+    } catch (const StorageError&) {
+        // Logged by the read. The damaged item goes aside, kept for inspection, and the count starts
+        // again from these seconds rather than stopping for as long as the file stays.
+        SetDamagedItemAside(kTotalTimeKey, "GameCenter");
+    }
+    try {
+        set_total_time(recorded + whole);
     } catch (const StorageError& error) {
-        // Writing would replace what the damaged item still holds; these seconds are given up instead.
         engine::Log::Error(std::string("GameCenter: play time not recorded: ") + error.what());
     }
     RandomTimeThresdhold();

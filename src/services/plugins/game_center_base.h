@@ -25,7 +25,7 @@ public:
     void FiveStars() override {}
 
     // Total recorded seconds of play, from local storage (0 when unset). Throws StorageError when the
-    // stored item is damaged.
+    // stored item is damaged; the next recording then moves it aside and counts again from 0.
     double total_time() const;
     // Stores the total and, when play-time recording is on and the player is signed in, reports it.
     void set_total_time(double seconds);
