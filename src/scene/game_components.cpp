@@ -9,6 +9,7 @@
 #include "platform/tween.h"
 #include "platform/world.h"
 #include "screens/screen_components.h"
+#include "services/online/online_components.h"
 
 namespace brevora {
 
@@ -17,6 +18,7 @@ void RegisterGameComponents() {
     RegisterScreenComponents();
     nuvel::RegisterFrameworkComponents();
     nuvel::RegisterUtilComponents();
+    Recommend::RegisterRecommendComponents();
     engine::ComponentRegistry::Register<nuvel::SceneBase>();
 }
 

@@ -3,7 +3,7 @@
 #include <typeinfo>
 
 #include "services/manager/ad_simulator_sdk.h"
-#include "services/manager/empty_recommend_sdk.h"
+#include "services/online/app_recommend_sdk.h"
 #include "services/manager/simulator_game_center.h"
 #include "services/plugins/android_game_center.h"
 #include "services/plugins/android_push.h"
@@ -28,7 +28,7 @@ Strings PluginTypes(const SDKManager& manager) {
         else if (dynamic_cast<const SimulatorGameCenter*>(&base)) types.push_back("simulated game services");
         else if (dynamic_cast<const AndroidPush*>(&base)) types.push_back("push");
         else if (dynamic_cast<const AppsFlyerAnalyticsSDK*>(&base)) types.push_back("attribution");
-        else if (dynamic_cast<const EmptyRecommendSDK*>(&base)) types.push_back("recommend");
+        else if (dynamic_cast<const AppRecommendSDK*>(&base)) types.push_back("recommend");
         else types.push_back(typeid(base).name());
     }
     return types;
@@ -193,8 +193,9 @@ TEST_F(Manager, TheRecommendationViewIsNeverOpened) {
     int calls = 0;
     manager.ShowRecommend([&](RecommendResult) { ++calls; });
     EXPECT_EQ(calls, 0);
+    // The plug-in itself, with no promotion in the scene, answers at once.
     std::vector<RecommendResult> answers;
-    Plugin<EmptyRecommendSDK>(manager)->ShowRecommend([&](RecommendResult result) { answers.push_back(result); });
+    Plugin<AppRecommendSDK>(manager)->ShowRecommend([&](RecommendResult result) { answers.push_back(result); });
     EXPECT_EQ(answers, std::vector<RecommendResult>{RecommendResult::NONE});
 }
 

@@ -4,8 +4,8 @@
 #include "framework/util/nuvel_util.h"
 #include "platform/log.h"
 #include "services/manager/ad_simulator_sdk.h"
-#include "services/manager/empty_recommend_sdk.h"
 #include "services/manager/simulator_game_center.h"
+#include "services/online/app_recommend_sdk.h"
 #include "services/plugins/android_game_center.h"
 #include "services/plugins/android_push.h"
 #include "services/plugins/apps_flyer_analytics_sdk.h"
@@ -49,8 +49,7 @@ void SDKManager::OnInit() {
     if (config.GetToggle("Push")) m_ProxyPush = Install<AndroidPush>();
     if (const auto key = config.GetValue("AppsFlyerKey"); key && !key->empty())
         m_AnalyticList.push_back(Install<AppsFlyerAnalyticsSDK>());
-    // Stands where the cross-promotion plug-in goes; that one replaces it.
-    m_ProxyAR = Install<EmptyRecommendSDK>();
+    m_ProxyAR = Install<AppRecommendSDK>();
 
     for (auto& plugin : m_SDKList) plugin->OnInit();
     // After the set-up, so that the log capture keeps the line.
