@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
@@ -254,6 +255,7 @@ public:
         : url_(std::move(url)),
           requireTls_(message.startTls || message.port == kImplicitTlsPort),
           verifyCertificate_(message.verifyCertificate),
+          caFile_(message.caFile),
           username_(message.username),
           password_(message.password),
           envelopeFrom_("<" + envelopeFrom + ">"),
@@ -275,8 +277,13 @@ public:
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, Smtp::kConnectTimeoutMs);
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, Smtp::kTotalTimeoutMs);
         if (requireTls_) curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        // Mails are rare; each gets its own connection, so every one checks the certificate and logs in
+        // with its own settings instead of riding on a connection opened under others.
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verifyCertificate_ ? 1L : 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, verifyCertificate_ ? 2L : 0L);
+        if (!caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
         if (!username_.empty()) {
             curl_easy_setopt(easy, CURLOPT_USERNAME, username_.c_str());
             curl_easy_setopt(easy, CURLOPT_PASSWORD, password_.c_str());
@@ -332,6 +339,7 @@ private:
     const std::string url_;
     const bool requireTls_;
     const bool verifyCertificate_;
+    const std::string caFile_;
     const std::string username_;
     std::string password_;
     const std::string envelopeFrom_;
@@ -356,6 +364,12 @@ void Fail(SmtpCallback callback, const std::string& subject, std::string error) 
 std::string Problem(const SmtpMessage& message, std::optional<Mailbox>& from, std::vector<Mailbox>& to) {
     if (!IsHostName(message.host)) return "bad mail server name";
     if (message.port < 1 || message.port > 65535) return "bad mail server port " + std::to_string(message.port);
+    if (!message.caFile.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(message.caFile, error)) {
+            return "no certificate file at \"" + WithoutLineBreaks(message.caFile) + "\"";
+        }
+    }
     if (!message.username.empty() && !message.startTls && message.port != kImplicitTlsPort) {
         return "a login is only sent over TLS, and startTls is off";
     }

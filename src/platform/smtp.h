@@ -13,6 +13,8 @@ struct SmtpMessage {
     int port = 587;                  // 465 means TLS from the first byte, whatever startTls says
     bool startTls = true;            // upgrade with STARTTLS and refuse to go on in the clear
     bool verifyCertificate = true;
+    std::string caFile;              // certificates to trust instead of the system's (a private CA); the
+                                     // check itself stays on
     std::string username;            // empty: no login
     std::string password;            // never logged, never part of an error text
     std::string from;                // "address" or "Display Name <address>"

@@ -1,17 +1,7 @@
 #include "platform/smtp.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,124 +18,20 @@
 #include "platform/http.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
+#include "mail_sink.h"
 #include "net_support.h"
-
-extern char** environ;
 
 namespace engine {
 namespace {
 
 using namespace std::chrono_literals;
 using test_support::DrainUntil;
+using test_support::MailSink;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 namespace fs = std::filesystem;
-
-// Runs argv as a child process; its standard output comes back through outputFd when asked for.
-pid_t Spawn(const std::vector<std::string>& arguments, int* outputFd) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    int pipeFds[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outputFd != nullptr) {
-        if (::pipe(pipeFds) != 0) return -1;
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    if (outputFd != nullptr) {
-        ::close(pipeFds[1]);
-        *outputFd = pipeFds[0];
-    }
-    return pid;
-}
-
-// The system's Debian python has aiosmtpd; a python earlier on PATH may not.
-std::optional<std::string> PythonWithAiosmtpd() {
-    std::vector<std::string> candidates;
-    if (const char* chosen = std::getenv("BREVORA_PYTHON")) candidates.emplace_back(chosen);
-    candidates.emplace_back("python3");
-    candidates.emplace_back("/usr/bin/python3");
-    for (const std::string& python : candidates) {
-        const pid_t pid = Spawn({python, "-c", "import aiosmtpd"}, nullptr);
-        if (pid < 0) continue;
-        int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) return python;
-    }
-    return std::nullopt;
-}
-
-// tests/fixtures/smtp_sink.py in a temporary folder: every message it accepts lands there as JSON.
-class MailSink {
-public:
-    ~MailSink() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (outputFd_ >= 0) ::close(outputFd_);
-        std::error_code ignored;
-        if (!folder_.empty()) fs::remove_all(folder_, ignored);
-    }
-
-    // Empty on success, otherwise what went wrong.
-    std::string Start() {
-        const std::optional<std::string> python = PythonWithAiosmtpd();
-        if (!python) {
-            return "no python3 can import aiosmtpd; scripts/install-deps installs python3-aiosmtpd "
-                   "(or point BREVORA_PYTHON at a python that has it)";
-        }
-        std::string pattern = (fs::temp_directory_path() / "brevora-smtp-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) return "mkdtemp failed";
-        folder_ = pattern;
-        const std::string script = std::string(BREVORA_SOURCE_DIR) + "/tests/fixtures/smtp_sink.py";
-        pid_ = Spawn({*python, script, folder_.string()}, &outputFd_);
-        if (pid_ < 0) return "could not start " + script;
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (line.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return "the mail sink did not report its port";
-            pollfd ready{outputFd_, POLLIN, 0};
-            if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
-            char buffer[64];
-            const ssize_t got = ::read(outputFd_, buffer, sizeof buffer);
-            if (got <= 0) return "the mail sink exited before it listened";
-            line.append(buffer, static_cast<std::size_t>(got));
-        }
-        port_ = std::atoi(line.c_str());
-        return port_ > 0 ? "" : "the mail sink printed no port: " + line;
-    }
-
-    int port() const { return port_; }
-
-    std::vector<nlohmann::json> Messages() const {
-        std::vector<fs::path> files;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
-            if (entry.path().extension() == ".json") files.push_back(entry.path());
-        }
-        std::sort(files.begin(), files.end());
-        std::vector<nlohmann::json> messages;
-        for (const fs::path& file : files) messages.push_back(nlohmann::json::parse(std::ifstream(file)));
-        return messages;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int outputFd_ = -1;
-    int port_ = 0;
-    fs::path folder_;
-};
 
 class SmtpTest : public ::testing::Test {
 protected:
@@ -339,6 +225,51 @@ TEST_F(SmtpTest, NeverFallsBackToPlainTextAndNeverShowsThePassword) {
     const std::vector<std::string> lines = LogLines();
     ASSERT_THAT(lines, Not(IsEmpty()));
     for (const std::string& line : lines) EXPECT_THAT(line, Not(HasSubstr(password)));
+}
+
+struct TlsCase {
+    const char* name;
+    void (*adjust)(SmtpMessage&, const MailSink&);
+    bool delivered;
+    const char* reason;  // part of the error when not delivered
+};
+
+// Over STARTTLS, with a login and the server's certificate checked against the certificate authority
+// given: only the right certificate and the right password get a mail through.
+TEST_F(SmtpTest, StartTlsLogsInAndChecksTheCertificate) {
+    const std::string password = "pa55-Word-Of-The-Account";
+    const std::string problem = sink_.Start({.startTls = true, .user = "feedback@brevora.test", .password = password});
+    ASSERT_THAT(problem, IsEmpty());
+    const std::vector<TlsCase> cases = {
+        {"trusted certificate", [](SmtpMessage&, const MailSink&) {}, true, ""},
+        {"the system's certificates only", [](SmtpMessage& m, const MailSink&) { m.caFile.clear(); }, false, ""},
+        {"no certificate file", [](SmtpMessage& m, const MailSink&) { m.caFile = "/nonexistent/ca.pem"; }, false,
+         "certificate file"},
+        {"wrong password", [](SmtpMessage& m, const MailSink&) { m.password = "not-it"; }, false, ""},
+        {"no login", [](SmtpMessage& m, const MailSink&) { m.username.clear(); }, false, ""},
+    };
+    for (const TlsCase& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        SmtpMessage message = Message();
+        message.startTls = true;
+        message.caFile = sink_.CaFile();
+        message.username = "feedback@brevora.test";
+        message.password = password;
+        message.subject = entry.name;
+        entry.adjust(message, sink_);
+        const SmtpResult result = Send(message);
+        EXPECT_EQ(result.ok, entry.delivered) << result.error;
+        if (!entry.delivered) {
+            EXPECT_THAT(result.error, HasSubstr(entry.reason));
+        }
+        EXPECT_THAT(result.error, Not(HasSubstr(password)));
+    }
+    const std::vector<nlohmann::json> mails = sink_.Messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0]["subject"], "trusted certificate");
+    EXPECT_TRUE(mails[0]["tls"].get<bool>());
+    EXPECT_EQ(mails[0]["login"], "feedback@brevora.test");
+    for (const std::string& line : LogLines()) EXPECT_THAT(line, Not(HasSubstr(password)));
 }
 
 TEST_F(SmtpTest, RefusedConnectionFails) {
