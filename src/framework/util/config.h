@@ -68,8 +68,14 @@ NUVEL_JSON_RECORD(IDConfig, toggle, kv, push, android_push)
 
 struct Config {
     static constexpr const char* IDConfigFile = "IDConfig_Android.json";
+    // The deployment's own additions in the data folder, outside the assets every device can read: the
+    // same format, its kv and toggle entries count after the asset's (so they win), and a non-empty
+    // push or android_push list replaces the asset's. This is where a deployment that cannot set the
+    // environment keeps the mail password. Missing is normal; a damaged one is logged and left out.
+    static constexpr const char* kLocalFile = "IDConfig.local.json";
 
-    // Loaded on first use; a missing or unreadable file is logged and gives an empty record.
+    // Loaded on first use: the asset file, then the local file of the data folder as it is then. A
+    // missing or unreadable asset file is logged and gives an empty record.
     static const IDConfig& ID();
     // Replaces the loaded record: for tests and deployments that pass their own.
     static void Use(IDConfig config);
