@@ -166,6 +166,20 @@ FullLines FindFullLines(const Board& board, std::span<const CellOffset> covered,
     return result;
 }
 
+ClearOutcome ApplyClear(Board& board, const FullLines& lines) {
+    ClearOutcome outcome;
+    for (const BoardCell cell : lines.cells()) {
+        int& code = board[cell.row][cell.col];
+        if (code == 0) continue;
+        code = LoweredCode(code);
+        if (code == 0)
+            outcome.goneStore[outcome.goneCount++] = cell;
+        else
+            ++outcome.locksHit;
+    }
+    return outcome;
+}
+
 int JudgeRemove(const FillArray& fill) {
     int lines = 0;
     for (int i = 0; i < kSize; ++i) {

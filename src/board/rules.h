@@ -65,6 +65,24 @@ struct FullLines {
 // cell whose row is already full and whose code is 1 is taken once, with the row.
 FullLines FindFullLines(const Board& board, std::span<const CellOffset> covered, bool preview);
 
+// One clearing of a line through a cell lowers its code by one: a double lock becomes a lock, a lock
+// goes and leaves the block, a block leaves the board.
+constexpr int LoweredCode(int code) { return code != 0 ? code - 1 : code; }
+
+// What a clearing did: the cells whose block left the board (code 1 before its last lowering) and the
+// lowerings that only broke a lock, in the order of FullLines::cells.
+struct ClearOutcome {
+    std::array<BoardCell, kSize * kSize> goneStore{};
+    int goneCount = 0;
+    int locksHit = 0;
+
+    std::span<const BoardCell> gone() const { return {goneStore.data(), static_cast<std::size_t>(goneCount)}; }
+};
+
+// Lowers the code of every listed cell once per listing (LoweredCode), as the clearing step does after a
+// placement; a cell listed twice (a lock on a crossing) is lowered twice.
+ClearOutcome ApplyClear(Board& board, const FullLines& lines);
+
 // Rows plus columns whose ten entries are all 0 (occupied).
 int JudgeRemove(const FillArray& fill);
 
