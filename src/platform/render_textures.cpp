@@ -21,10 +21,16 @@ int SpriteBucket(float pixels) {
     return 2048;
 }
 
+bool NamedSvg(const std::string& file) {
+    return file.size() >= 4 && file.compare(file.size() - 4, 4, ".svg") == 0;
+}
+
 sdl::Surface LoadSprite(const Sprite& sprite, int bucket) {
     sdl::Surface image;
-    if (sdl::File file{SDL_RWFromFile(sprite.file.c_str(), "rb")}) image.reset(IMG_LoadSizedSVG_RW(file.get(), bucket, bucket));
-    if (!image) image.reset(IMG_Load(sprite.file.c_str()));  // not an SVG after all
+    // Only files named as SVG go to the SVG loader: it leaks a little on every picture that is not one.
+    if (NamedSvg(sprite.file))
+        if (sdl::File file{SDL_RWFromFile(sprite.file.c_str(), "rb")}) image.reset(IMG_LoadSizedSVG_RW(file.get(), bucket, bucket));
+    if (!image) image.reset(IMG_Load(sprite.file.c_str()));  // not an SVG after all, or a picture
     return image;
 }
 
