@@ -227,6 +227,16 @@ std::vector<SoundRecipe> BuildTable() {
                      .layers = {{.waveform = Waveform::Sine, .frequency = Note(88), .duration = 0.18f,
                                  .envelope = kChime, .volume = 0.22f, .secondTone = 2.0f, .secondToneVolume = 0.3f,
                                  .arpeggio = {0, 7}, .arpeggioStep = 0.06f}}});
+    // The feedback mail went out: a soft rising pair of bells, lighter than a star.
+    table.push_back({.name = "mail_sent",
+                     .layers = {{.waveform = Waveform::Sine, .frequency = Note(79), .duration = 0.3f,
+                                 .envelope = kChime, .volume = 0.2f, .secondTone = 2.0f, .secondToneVolume = 0.25f,
+                                 .arpeggio = {0, 5}, .arpeggioStep = 0.09f}}});
+    // It did not: two low, muted notes stepping down, a question rather than a sting.
+    table.push_back({.name = "mail_failed",
+                     .layers = {{.waveform = Waveform::Triangle, .frequency = Note(62), .duration = 0.22f,
+                                 .envelope = kPluck, .volume = 0.25f, .arpeggio = {0, -3}, .arpeggioStep = 0.14f,
+                                 .lowPass = 2500}}});
     table.push_back(Music());
     return table;
 }
