@@ -1,5 +1,6 @@
 #include "framework/util/config.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -177,9 +178,15 @@ TEST_F(ConfigTest, TheShippedFileHoldsTheDeploymentsValues) {
         EXPECT_FALSE(id.GetValue(key).value_or("").empty()) << key;
     }
     EXPECT_TRUE(id.GetValue("AppUrl")->starts_with("market://") || id.GetValue("AppUrl")->starts_with("https://"));
-    // The mail account and the deployment's servers are supplied by whoever deploys.
-    for (const char* key : {"SendEmail", "EmailPassward", "ReciveEmail", "SmtpServer", "OnlineTimeServer",
-                            "ReferralServer", "ReferralAppKey"}) {
+    // The feedback mail's account and server are the deployment's; its password never ships, since
+    // every device can read the assets.
+    for (const char* key : {"SendEmail", "ReciveEmail"}) {
+        EXPECT_THAT(id.GetValue(key).value_or(""), ::testing::MatchesRegex("[^@ ]+@[^@ ]+")) << key;
+    }
+    EXPECT_FALSE(id.GetValue("SmtpServer").value_or("").empty());
+    EXPECT_EQ(id.GetValue("EmailPassward"), "");
+    // The deployment's other servers are supplied by whoever deploys.
+    for (const char* key : {"OnlineTimeServer", "ReferralServer", "ReferralAppKey"}) {
         EXPECT_EQ(id.GetValue(key), "") << key;
     }
     EXPECT_TRUE(id.GetToggle("AppsFlyerAdvanced"));
