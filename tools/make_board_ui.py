@@ -8,7 +8,7 @@
 - the sprites they use (crown, coin, clear-board burst, level-up ribbon) under assets/sprites/UI/Game/;
 - the tool panel's sprites (the rotate switch on and off, its plate, the coin groove, the rotate icon
   over the tray) and sprites/aliases.json, which lets "UI/Game/UnuseState" name the off-sprite too;
-- in assets/scene/main.json: the Builder's scene values, the counters at the top, the popup holder, the
+- in assets/scene/main.json: the Builder's scene values named here (others are kept), the counters at the top, the popup holder, the
   level-up display, the clear-board panel, the fireworks, the game's three mode panels, the holders
   of the lock-break effects, the tool panel `prop` (rotate switch, hint, coin counter, with the
   UIManager component) and the rotate icons under rotaterbuilder. Objects are replaced or added by
@@ -454,7 +454,8 @@ def scene_text():
     components = game.setdefault("components", [])
     for i, component in enumerate(components):
         if component.get("type") == "Builder":
-            components[i] = BUILDER_VALUES
+            # The values named here are this script's; values other parts of the game add stay.
+            component.update(BUILDER_VALUES)
             break
     else:
         components.insert(0, BUILDER_VALUES)
@@ -493,9 +494,16 @@ def scene_text():
             old = next((child for child in children if child.get("name") == node["name"]), None)
             if old and old.get("children"):
                 node["children"] = old["children"]
-    names = {node["name"] for node in ours}
-    kept = [child for child in children if child.get("name") not in names | RETIRED_CANVAS]
-    canvas["children"] = ours + kept
+    # Ours replace their namesakes where they stand, so objects the screens add between or after them
+    # keep their places (the drawing order); ours not in the scene yet go first.
+    by_name = {node["name"]: node for node in ours}
+    placed = []
+    for child in children:
+        name = child.get("name")
+        if name in RETIRED_CANVAS:
+            continue
+        placed.append(by_name.pop(name) if name in by_name else child)
+    canvas["children"] = [node for node in ours if node["name"] in by_name] + placed
     return path, json.dumps(scene, indent=2) + "\n"
 
 
