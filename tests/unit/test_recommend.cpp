@@ -31,6 +31,7 @@
 #include "platform/offscreen.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
+#include "platform/screen.h"
 #include "platform/ui.h"
 #include "services/online/app_recommend.h"
 #include "services/online/app_recommend_sdk.h"
@@ -488,6 +489,29 @@ TEST_F(CrossPromotion, TheViewSlidesUpWithThePictureDrawnOnItsCard) {
     EXPECT_LT(moon[2], 140);
     SDL_FreeSurface(rgba);
     SDL_FreeSurface(picture);
+}
+
+TEST_F(CrossPromotion, OnALandscapeScreenTheSheetTurnsToStandAlongTheLongSide) {
+    engine::Prefs::SetInt("Recommand", 1);
+    AppRecommend& recommend = Start();
+    auto* canvas = recommend.uiRecommend->gameObject().GetComponent<engine::Canvas>();
+    engine::GameObject* sheet = recommend.uiRecommend->sheet();
+    const struct {
+        int width, height;
+        float turn;
+        engine::Vector2 reference;
+    } screens[] = {{1136, 640, -90, {1136, 640}}, {640, 1136, 0, {640, 1136}}};
+    for (const auto& screen : screens) {
+        engine::Screen::SetSize(screen.width, screen.height);
+        Show(recommend);
+        EXPECT_EQ(sheet->transform().localEulerAngles().z, screen.turn) << screen.width;
+        EXPECT_EQ(canvas->referenceResolution.x, screen.reference.x) << screen.width;
+        // Its long side lies along the screen's long side.
+        const engine::Rect bounds = engine::PlacementOf(*sheet).Bounds();
+        EXPECT_EQ(bounds.width > bounds.height, screen.width > screen.height) << screen.width;
+        Tap("Sheet/Card/Later");
+        Frames(15);
+    }
 }
 
 }  // namespace

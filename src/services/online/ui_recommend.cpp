@@ -95,6 +95,7 @@ void UIRecommend::Init(const std::string& picture, const std::string& storeUrl, 
 void UIRecommend::FitOrientation() {
     auto* rect = sheet_->rectTransform();
     if (engine::Device::IsPortrait()) {
+        if (canvas_) canvas_->referenceResolution = {640, 1136};
         sheet_->transform().SetLocalEulerAngles({0, 0, 0});
         if (rect) {
             rect->anchorMin = {0, 0};
