@@ -185,10 +185,11 @@ TEST_F(ConfigTest, TheShippedFileHoldsTheDeploymentsValues) {
     }
     EXPECT_FALSE(id.GetValue("SmtpServer").value_or("").empty());
     EXPECT_EQ(id.GetValue("EmailPassward"), "");
-    // The deployment's other servers are supplied by whoever deploys.
-    for (const char* key : {"OnlineTimeServer", "ReferralServer", "ReferralAppKey"}) {
-        EXPECT_EQ(id.GetValue(key), "") << key;
+    // The online-time and referral servers are host names: the game puts the scheme and path around them.
+    for (const char* key : {"OnlineTimeServer", "ReferralServer"}) {
+        EXPECT_THAT(id.GetValue(key).value_or(""), ::testing::MatchesRegex("[a-z0-9.-]+\\.[a-z]+")) << key;
     }
+    EXPECT_FALSE(id.GetValue("ReferralAppKey").value_or("").empty());
     EXPECT_TRUE(id.GetToggle("AppsFlyerAdvanced"));
     EXPECT_TRUE(id.GetToggle("Push"));
 
