@@ -20,7 +20,10 @@ engine::Transform* BlockControl::CellsOf(GameObject* piece) {
     return piece->transform().GetChild(0);
 }
 
-void BlockControl::Awake() { Instance = this; }
+void BlockControl::Awake() {
+    Instance = this;
+    FindBombReferences();
+}
 
 void BlockControl::Start() {
     cam = engine::Camera::main();
@@ -132,7 +135,7 @@ void BlockControl::DetectionResidue() {
     // 4. Two or more stuck pieces: the bomb offer, which starts the end of the game.
     if (leftblocks.size() >= 2 && !anyFits) {
         if (builder.mode == Mode::Normal || (builder.mode == Mode::Calendar && Prefs::GetInt("CalendarSwitch" + Calendar::ChallengeDate()) == 0))
-            BlockBomb::GenerateBomb();
+            GenerateBomb();
         if (Setting::Instance) Setting::Instance->topswitch = false;
     }
 

@@ -2,16 +2,23 @@
 // The player's single touch turned into piece moves: the pick by a ray cast, the lift and the drag, the
 // projection of where the piece would land with the preview of the lines it would clear, and the
 // release, which lays the piece, parks it in the hold box, or sends it back to its resting place.
+#include <optional>
+#include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "board/enums.h"
 #include "board/rules.h"
+#include "platform/camera.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
 
 namespace engine {
 class Camera;
+class Image;
+struct Material;
 }
 
 class BlockControl : public engine::Behaviour<BlockControl> {
@@ -109,6 +116,54 @@ public:
     // Some empty cell takes the anchor of these offsets.
     bool AfterChange(const std::vector<rules::CellOffset>& offsets) const;
 
+    // ---- The bomb over stuck pieces (block_bomb.cpp) ----
+    // The count-down under video bombs: kBarSeconds in steps of kBarStep.
+    static constexpr float kBarSeconds = 3;
+    static constexpr float kBarStep = 0.1f;
+    // The hold box's bomb holder gives this name once "Boom" is taken out of it.
+    static constexpr const char* kBoxHolderName = "3";
+    static constexpr int kBoxHolder = 3;
+    float bartimer = kBarSeconds;           // seconds left on the count-down
+    std::optional<engine::RaycastHit> boomhit;  // the bomb tapped, kept while its tip or video runs
+    engine::Material* boommaterial = nullptr;   // the bombs' look: its icon is "Effect/AD" or "Effect/NoneAD"
+    engine::Image* progressBar = nullptr;       // the count-down bar: its fill is the bar's _ProgressValue
+    std::vector<engine::GameObject*> arrows;    // the hint arrows, one per bomb holder
+
+    void Load(const nlohmann::json& values) override;
+    // Offers a bomb over every stuck piece on hand; this starts the end of a game.
+    void GenerateBomb();
+    // The count-down: one step each kBarStep while barswitch is set; at 0 the revive offer opens.
+    engine::Sequence ProcessBar();
+    // Starts the count-down where it stands (nothing when it runs already).
+    void ProcessBar_P();
+    // A press whose ray hit a bomb: a free one is used at once, a video one asks for its video
+    // (through the bomb tip until the player turns the tip off).
+    void BoomPress(const engine::RaycastHit& hit);
+    // Fetches and shows the rewarded video for a bomb; the one without a hit uses boomhit (the tip's
+    // watch button).
+    void BoomAD(const engine::RaycastHit& hit);
+    void BoomAD();
+    // Uses the bomb hit: every bomb goes, the stuck piece under this one becomes a single block.
+    void BoomBoom(const engine::RaycastHit& hit);
+    // Replaces the piece resting in holder (a tray slot or the hold box) by the single-cell piece.
+    void ReplaceBlock(engine::GameObject* holder, const engine::RaycastHit& hit);
+    // The bobbing of the hint arrows while "Arrows" is 0.
+    void ArrowsMove();
+    engine::Sequence ArrowsMove_2();
+    // A bomb costs nothing now: the endless game, one of the first three, no free bomb used in it.
+    bool IsFreeBomb() const;
+    // The bomb holder i (0 to 3) and whether it offers a bomb now.
+    engine::GameObject* BombHolder(int index) const;
+    bool BombOffered(int index) const;
+    // Takes every bomb back as a board reset does: colliders off, idle effects restarted, video labels
+    // and markers hidden, the count-down stopped, the tray free to pick again.
+    void ResetBombs();
+    bool AnyBombOffered() const;
+    // What the ad moments tell the bomb of its video: it reached the screen, or it cannot be shown
+    // (the count-down then runs again, as after a wait that found nothing).
+    void BombVideoShown();
+    void BombVideoUnavailable();
+
     // A release or placement sequence runs.
     bool Busy() const { return repetition || placing_; }
 
@@ -134,4 +189,25 @@ private:
 
     bool placing_ = false;
     bool pressOnUi_ = false;
+
+    // ---- the bomb's own state ----
+    enum class BombVideo { None, Asked, Shown };
+    BombVideo bombVideo_ = BombVideo::None;
+    engine::SequenceHandle barSequence_;
+    engine::SequenceHandle arrowSequence_;
+    std::string progressBarPath_;
+    std::string boommaterialPath_;
+    std::vector<std::string> arrowPaths_;
+    // The scene objects of the bomb, found once the scene is built.
+    void FindBombReferences();
+    // The bomb holder that serves a piece's slot or the hold box; null when none does.
+    engine::GameObject* HolderOf(const engine::GameObject* piece) const;
+    // The tray slot or the hold box that a bomb holder serves; null when none does.
+    engine::GameObject* SlotOf(const engine::GameObject* holder) const;
+    // A bar or an arrow without a bomb offered under it goes (the board reset takes the bombs away).
+    void HideUnusedHints();
+    // The end of a bomb's video: a reward uses the bomb, anything else opens the revive offer.
+    void BombVideoEnded(bool rewarded);
+    // The count-down runs again after a pause for a video.
+    void ResumeBar();
 };

@@ -83,6 +83,7 @@ GameObject* SlotIcon(const Builder& builder, const GameObject* piece) {
 void BlockControl::Update() {
     using engine::Input;
     if (!Builder::Instance) return;
+    HideUnusedHints();
     if (Input::GetMouseButtonDown(0)) {
         // A press that starts on a button belongs to the interface, also for its whole length.
         pressOnUi_ = engine::UiInput::PointerOverUi();
@@ -124,7 +125,7 @@ void BlockControl::LaunchTheRays() {
         FingerControl::Hide();
         isuse = false;
     } else if (hitObject.CompareTag("Boom")) {
-        BlockBomb::BoomPress(*hit);
+        BoomPress(*hit);
     }
 }
 

@@ -102,6 +102,9 @@ public:
     engine::GameObject* boardlibrary = nullptr;
     engine::GameObject* boardemploy = nullptr;
 
+    // --- the bomb: one holder per tray slot (children 0 to 2) and one for the hold box (child 3) ---
+    engine::GameObject* boombuilder = nullptr;
+
     // --- dealing ---
     std::vector<const engine::GameObject*> blocks;  // templates of the next fill, slot order
     std::vector<bool> blockstate;                   // per chosen template: fits somewhere

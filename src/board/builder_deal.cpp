@@ -93,8 +93,13 @@ void Builder::Normal() {
 void Builder::BlockBuilder() {
     bool accepted = false;
     for (int attempt = 0; attempt < kMaxChoices && !accepted; ++attempt) accepted = ChooseFill();
-    if (!accepted) Log::Warning("Builder: no fill fits the board; dealing the last one chosen");
-    if (Prefs::GetInt("Refresh") > 0) Prefs::SetInt("Refresh", Prefs::GetInt("Refresh") - 1);
+    // Only an accepted fill uses up one of the easy fills a bomb or a revive granted: the last choice of
+    // a board that refuses every fill is dealt so play can end, but it is no easy fill.
+    if (!accepted) {
+        Log::Warning("Builder: no fill fits the board; dealing the last one chosen");
+    } else if (Prefs::GetInt("Refresh") > 0) {
+        Prefs::SetInt("Refresh", Prefs::GetInt("Refresh") - 1);
+    }
     StartSequence(BlockGenerate());
 }
 

@@ -134,6 +134,7 @@ void Builder::FindReferences() {
     rotaterbuilder = FindPath("rotaterbuilder");
     shadebuilder = FindPath("shadebuilder");
     block_shade = FindPath("block_shade");
+    boombuilder = FindPath("boombuilder");
     cameras.clear();
     for (GameObject* object : FindPaths("cameras")) cameras.push_back(object ? object->GetComponent<engine::Camera>() : nullptr);
     modetotal = FindPaths("modetotal");

@@ -10,23 +10,9 @@
 
 namespace engine {
 class GameObject;
-struct RaycastHit;
 }  // namespace engine
 
 // ---- Board input side ------------------------------------------------------------------------------
-
-// The bomb power-up over stuck pieces.
-struct BlockBomb {
-    // Will offer bombs over every stuck piece on hand; this starts the end of a game.
-    static void GenerateBomb() {}
-    // Will use or buy the bomb the press hit.
-    static void BoomPress(const engine::RaycastHit& /*hit*/) {}
-    // Will start the bomb offer's count-down bar again where it stopped.
-    static void ProcessBar_P() {}
-    // Will fetch and show the rewarded video for the bomb tapped last (the one kept while the bomb tip
-    // was open).
-    static void BoomAD() {}
-};
 
 // The tutorial pointer.
 struct FingerControl {

@@ -95,8 +95,7 @@ void BoxCollider::Load(const nlohmann::json& values) {
     ReadField(values, "size", size);
 }
 
-void BoxCollider::OnEnable() { Colliders().push_back(this); }
-void BoxCollider::OnDisable() { Remove(Colliders(), this); }
+void BoxCollider::Awake() { Colliders().push_back(this); }
 void BoxCollider::OnDestroy() { Remove(Colliders(), this); }
 const std::vector<BoxCollider*>& BoxCollider::all() { return Colliders(); }
 

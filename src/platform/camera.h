@@ -50,8 +50,9 @@ class BoxCollider : public Behaviour<BoxCollider> {
 public:
     static constexpr const char* kTypeName = "BoxCollider";
     void Load(const nlohmann::json& values) override;
-    void OnEnable() override;
-    void OnDisable() override;
+    // Listed from creation to destruction, so that a collider switched on or off by its enabled flag
+    // alone is cast against exactly while it is enabled on an active object.
+    void Awake() override;
     void OnDestroy() override;
 
     Vector3 center;

@@ -111,6 +111,40 @@ Json ScreenName(const Builder* builder) {
     return nullptr;
 }
 
+// The bomb offer, per bomb holder (the tray slots in order, then the hold box): null, or the bomb's
+// look ("free" or "video") with where it is drawn on the reference screen.
+Json BombsEntry(const BlockControl* control) {
+    Json bombs = Json::array();
+    for (int i = 0; i < 4; ++i) {
+        if (!control || !control->BombOffered(i)) {
+            bombs.push_back(nullptr);
+            continue;
+        }
+        const engine::GameObject* holder = control->BombHolder(i);
+        const engine::GameObject* video = holder->transform().childCount() > 1 ? &holder->transform().GetChild(1)->gameObject() : nullptr;
+        const engine::Vector2 at = WorldToReference(holder->transform().GetChild(0)->position());
+        Json bomb;
+        bomb["look"] = video && video->activeSelf() ? "video" : "free";
+        bomb["x"] = std::round(static_cast<double>(at.x) * 10) / 10;
+        bomb["y"] = std::round(static_cast<double>(at.y) * 10) / 10;
+        bombs.push_back(bomb);
+    }
+    return bombs;
+}
+
+// The bomb's count-down bar: null while it is hidden, else what is left of it (1 full, 0 empty).
+Json BarEntry(const BlockControl* control) {
+    if (!control || !control->progressBar || !control->progressBar->gameObject().activeInHierarchy()) return nullptr;
+    return std::round(static_cast<double>(control->progressBar->fillAmount) * 1000) / 1000;
+}
+
+Json ArrowsEntry(const BlockControl* control) {
+    Json arrows = Json::array();
+    if (control)
+        for (const engine::GameObject* arrow : control->arrows) arrows.push_back(arrow && arrow->activeInHierarchy());
+    return arrows;
+}
+
 }  // namespace
 
 void FillGameState(Json& dump) {
@@ -166,6 +200,12 @@ void FillGameState(Json& dump) {
     if (const BlockControl* control = BlockControl::Instance; control && control->curblock)
         for (const rules::CellOffset& cell : control->projection) projection.push_back(Json::array({cell.y, cell.x}));
     dump["projection"] = projection;
+    const BlockControl* control = BlockControl::Instance;
+    dump["bombs"] = BombsEntry(control);
+    dump["bar"] = BarEntry(control);
+    dump["arrows"] = ArrowsEntry(control);
+    // Picking stays blocked after the bomb's count-down ran out, until the game over lets go.
+    dump["rull"] = control && control->rull;
 }
 
 }  // namespace brevora

@@ -273,10 +273,11 @@ Sequence Setting::ShadeClose() {
     const ObjClose kind = objclose;
     StartSequence(UIClose(PanelOf(kind), kind));
     if (kind == ObjClose::PuzzleChallenge) ChallengeScreens::PuzzleChallengeClosing();
-    if (kind == ObjClose::BoomTip && reboot) {
-        if (BlockControl::Instance) BlockControl::Instance->barswitch = true;
-        BlockBomb::ProcessBar_P();
-    }
+    if (kind == ObjClose::BoomTip && reboot)
+        if (BlockControl* control = BlockControl::Instance) {
+            control->barswitch = true;
+            control->ProcessBar_P();
+        }
     co_await Wait(kPanelTime);
     objclose = ObjClose::None;
     if (shade) shade->SetActive(false);

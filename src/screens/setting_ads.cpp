@@ -157,6 +157,7 @@ Sequence Setting::CloseLoadAD3() {
 void Setting::RewardedVideoShown() {
     CloseLoadAD2();
     adPause_ = {};
+    if (BlockControl::Instance) BlockControl::Instance->BombVideoShown();
 }
 
 // Mend: a video that cannot be shown ends as a timed-out wait does: panel closed, bar and count-down running.
@@ -169,8 +170,9 @@ void Setting::RewardedVideoUnavailable() {
         control->isResetJump = false;
         if (paused.bar) {
             control->barswitch = true;
-            BlockBomb::ProcessBar_P();
+            control->ProcessBar_P();
         }
+        control->BombVideoUnavailable();
     }
     if (paused.countdown) {
         countdownswitch = true;
@@ -229,5 +231,5 @@ void Setting::WatchAD() {
     }
     reboot = false;
     Shade();
-    BlockBomb::BoomAD();
+    if (BlockControl::Instance) BlockControl::Instance->BoomAD();
 }

@@ -183,6 +183,9 @@ protected:
                 cell.GetChild(1)->gameObject().SetActive(code > 0);
             }
         }
+        // A board laid under the tray of another board may leave that tray stuck for a moment; the bombs
+        // it was offered go, and the detection offers them again if the new board leaves it stuck.
+        control().ResetBombs();
         control().DetectionResidue();
     }
 
@@ -213,6 +216,7 @@ protected:
             prop.initialpos = piece->transform().position();
             ShadeControl::Instance->UnderShadeBuilder(piece);
         }
+        control().ResetBombs();
         control().DetectionResidue();
         control().isuse = true;
     }

@@ -284,16 +284,20 @@ TEST_F(DragTest, OneStuckPieceTurnsGreyAndPlayGoesOn) {
     EXPECT_EQ(Piece(0), stuck);
 }
 
-TEST_F(DragTest, TwoStuckPiecesLeaveTheBoardAsItIsUntilTheBombExists) {
+TEST_F(DragTest, TwoStuckPiecesAreOfferedBombsAndCannotBePicked) {
     SetBoard(NoThreeAcross());
     SetTray({25, 4, 0});
     EXPECT_FALSE(Prop(Piece(0)).isusable);
     EXPECT_FALSE(Prop(Piece(1)).isusable);
-    EXPECT_TRUE(control().isoperation);
-    // A stuck piece can still be picked; it just comes back.
-    TakeSounds();
-    ASSERT_EQ(Drag("1", 0, 0), std::nullopt);
-    EXPECT_TRUE(Contains(TakeSounds(), "block_bug"));
+    EXPECT_FALSE(control().isoperation);
+    const auto dump = Dump();
+    EXPECT_FALSE(dump["bombs"][0].is_null());
+    EXPECT_FALSE(dump["bombs"][1].is_null());
+    // A press on a stuck piece beside its bomb (over the top of its slot) picks nothing while the bombs
+    // wait.
+    const engine::Vector2 beside = Reference({Slot(1)->transform().position().x, -3.6f, 0});
+    EXPECT_FALSE(PressPicks(nlohmann::ordered_json{{"x", beside.x}, {"y", beside.y}}));
+    EXPECT_FALSE(Dump()["bombs"][1].is_null()) << "the bomb is still there";
     EXPECT_EQ(BoardRows(), NoThreeAcross());
     EXPECT_NE(Piece(1), nullptr);
 }
