@@ -71,12 +71,12 @@ int main(int argc, char** argv) {
                     static_cast<int>(level->tray.size()), challenge::Locks(level->codes)};
             if (!shortest.winnable) status = 1;
             (level->levelId >= 100 ? easy : hard).Add(row);
-            std::printf("| %s | %d | %.2f %% | %s | %d | %d |\n", set, level->levelId, 100.0 * row.share,
+            std::printf("| %s | %d | %.3f %% | %s | %d | %d |\n", set, level->levelId, 100.0 * row.share,
                         shortest.winnable ? std::to_string(row.pieces).c_str() : "none", row.tray, row.locks);
         }
         for (const auto& [name, sum] : {std::pair<const char*, Sum>{"hard", hard}, {"easy", easy}}) {
             if (sum.levels == 0) continue;
-            std::printf("| %s | %s mean (%d) | %.2f %% | %.2f | %.2f | %.2f |\n", set, name, sum.levels,
+            std::printf("| %s | %s mean (%d) | %.3f %% | %.2f | %.2f | %.2f |\n", set, name, sum.levels,
                         100.0 * sum.share / sum.levels, sum.pieces / sum.levels, sum.tray / sum.levels,
                         sum.locks / sum.levels);
         }
