@@ -26,6 +26,7 @@ class Tween;
 class Text;
 struct Material;
 }  // namespace engine
+class ChallengeInfo;
 class Grid;
 class SnapshotKeys;
 
@@ -199,6 +200,16 @@ public:
     void StarInitialAdaptive();
 
     int ScoreValue() const;  // the stored score of scoretext
+
+    // --- the day's challenge cards and the challenge game's title (the challenge screens use them) ---
+    // The challenge page's three cards, in order; each card's kind, level and cleared mark.
+    std::vector<ChallengeInfo*> challengelevel;
+    // The star totals ("TodayStar") at which card 0, 1 and 2 unlock; set with the scene.
+    std::vector<int> condition;
+    // The challenge game's progress text: the count done, "/", the goal count.
+    engine::Text* challengetitle = nullptr;
+    // Reads condition from the scene values.
+    void ReadCondition(const nlohmann::json& values);
 
     // The body and top materials of one block look ("Star" and "Star 1").
     struct Look {

@@ -11,6 +11,7 @@
 #include "board/block_control.h"
 #include "board/builder.h"
 #include "board/seams.h"
+#include "modes/challenge_info.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/json_values.h"
@@ -90,8 +91,9 @@ void Builder::Load(const nlohmann::json& values) {
     engine::ReadField(values, "scoretext", scoretext);
     engine::ReadField(values, "bestscoretext", bestscoretext);
     if (!values.is_object()) return;
+    ReadCondition(values);
     for (const auto& [key, value] : values.items()) {
-        if (key == "type" || key == "scoretext" || key == "bestscoretext") continue;
+        if (key == "type" || key == "scoretext" || key == "bestscoretext" || key == "condition") continue;
         if (value.is_string()) {
             paths_[key] = {value.get<std::string>()};
         } else if (value.is_array()) {
@@ -158,6 +160,28 @@ void Builder::FindReferences() {
     levelUp = FindPath("levelUp");
     boardlibrary = FindPath("boardlibrary");
     boardemploy = FindPath("boardemploy");
+    challengetitle = FindText("challengetitle");
+    challengelevel.clear();
+    for (GameObject* card : FindPaths("challengelevel")) challengelevel.push_back(card ? card->GetComponent<ChallengeInfo>() : nullptr);
+}
+
+void Builder::ReadCondition(const nlohmann::json& values) {
+    auto given = values.find("condition");
+    if (given == values.end()) return;
+    condition.clear();
+    if (!given->is_array()) {
+        Log::Warning("Builder: \"condition\" is not a list of star totals; every card stays locked");
+        return;
+    }
+    for (const auto& stars : *given) {
+        if (stars.is_number_integer()) {
+            condition.push_back(stars.get<int>());
+        } else {
+            // A card without its own total never unlocks rather than unlocking by accident.
+            Log::Warning("Builder: a \"condition\" entry is not a whole number; that card stays locked");
+            condition.push_back(std::numeric_limits<int>::max());
+        }
+    }
 }
 
 // --- creation ---
@@ -199,7 +223,13 @@ void Builder::WireChallengeButton() {
         Log::Warning("Builder: the challenge button '" + challengebtn->name() + "' has no Button; it opens nothing");
         return;
     }
-    button->onClick.AddListener([] { ChallengePage::PuzzleChallenge(); });
+    button->onClick.AddListener([] {
+        if (Setting::Instance) {
+            Setting::Instance->PuzzleChallenge();
+        } else {
+            Log::Error("Builder: no Setting in the scene; the challenge page cannot open");
+        }
+    });
 }
 
 void Builder::ApplyTallLayout() {

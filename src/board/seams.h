@@ -32,6 +32,9 @@ struct FingerControl {
     static void RotationGuide(const engine::GameObject* /*piece*/) {}
     // Will hide the tutorial's arrows (leaving for the start screen).
     static void HideArrows() {}
+    // Will turn off the image of the tutorial's coin finger (a challenge starts before the coin hint
+    // was used).
+    static void HideCoinFinger() {}
 };
 
 // The scripted tutorial's placement follow-up.
@@ -71,10 +74,21 @@ struct BuilderLevels {
     static void LevelFill(std::vector<const engine::GameObject*>& /*blocks*/) {}
 };
 
+// The choice of the day's three challenges (TimeTool's draw by day and history, and the cards shown
+// from the stored keys).
+struct DailyChallenges {
+    // Will draw the day's cards by difficulty and history. Until then every day offers the same three:
+    // card 0 the easy remove-every-block level 102, card 1 the easy flower level 101, card 2 the hard
+    // remove-every-block level 0. The choice is stored as the draw stores it ("TodayTarget", "TodayLevelId",
+    // "ChallengeInfoTitle" + card) and a card won today stays cleared ("IsCleard" + card).
+    static void Choose();
+};
+
 // The challenge of the day, its star bar and the daily award (later operations of Builder).
 struct DailyAward {
-    // Will run the daily set-up: the day's challenges and the daily gift.
-    static void Award() {}
+    // Will run the daily set-up: the day's challenges and the daily gift. Until then it shows the day's
+    // cards.
+    static void Award() { DailyChallenges::Choose(); }
     // Will update the star bar after stars were collected.
     static void GetCoin() {}
     // Will maybe give a dealt piece a star.
@@ -99,6 +113,9 @@ struct Calendar {
     static void ShowObj(int /*index*/, bool /*shown*/) {}
     // Will show or hide the calendar's game title gameTitle[index] (0 the endless game's, 1 the day's).
     static void ShowGameTitle(int /*index*/, bool /*shown*/) {}
+    // Will tell whether gameTitle[index] is shown; until the calendar exists the endless game's title
+    // is, and the day's is not.
+    static bool GameTitleShown(int index) { return index == 0; }
     // Will show or hide the calendar's bottom bar.
     static void ShowBottom(bool /*shown*/) {}
     // Will put the calendar's screen back as the start screen shows it.
@@ -120,20 +137,6 @@ struct TutorialEntry {
     static void Guidance();
 };
 
-// The challenge selection and result screens.
-struct ChallengeScreens {
-    // Will update the challenge badge: how many of the day's challenges are open.
-    static void TipCount() {}
-    // Will start the challenge page's closing: a challenge left without a choice goes back.
-    static void PuzzleChallengeClosing() {}
-    // Will finish the challenge page's closing, 0.1 s after it has closed.
-    static void PuzzleChallengeClosed() {}
-    // Will decide, after the completed screen closed, whether a reward, the page or the game follows.
-    static void RewardDecision() {}
-    // Will leave the challenge for the endless game (the return panel's confirm button).
-    static void Return() {}
-};
-
 // The game over of the endless game.
 struct GameOver {
     // Will tell whether the game over's effect is the settlement, whose board reset switches board input
@@ -152,11 +155,8 @@ struct GameOver {
 struct Rewards {
     // Will run the items panel (developer key L).
     static void ItemsPanel() {}
-};
-
-// The challenge page of the start screen's challenge button.
-struct ChallengePage {
-    // Will open the challenge page (PuzzleChallenge of the screen controller). Until it exists the press
-    // is logged and the start screen stays.
-    static void PuzzleChallenge();
+    // Will open the treasure boxes of the first win of a card today (the completion panel has closed).
+    // Until they exist the win counts as if the free box had been opened without coins: the card is
+    // marked cleared and the game goes on as after the boxes (the challenge page or the endless game).
+    static void Award();
 };

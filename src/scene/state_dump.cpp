@@ -193,6 +193,9 @@ void FillGameState(Json& dump) {
     if (const Setting* setting = Setting::Instance)
         for (const std::string& name : setting->OpenPanels()) panels.push_back(name);
     dump["panels"] = panels;
+    // The challenge page's cards (kind, level, goal, locked, cleared), the badge (null while hidden) and
+    // the card being played.
+    dump["challenges"] = Setting::Instance ? Setting::Instance->ChallengesState() : nullptr;
     dump["switches"] = SwitchEntry(Setting::Instance);
     dump["held"] = HeldEntry(builder);
     // The board cells, as [row, col], the held piece would cover if let go now.

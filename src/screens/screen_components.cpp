@@ -1,5 +1,6 @@
 #include "screens/screen_components.h"
 
+#include "modes/challenge_info.h"
 #include "platform/component_registry.h"
 #include "screens/ad_components.h"
 #include "screens/audio_manager.h"
@@ -9,6 +10,7 @@
 
 void RegisterScreenComponents() {
     engine::ComponentRegistry::Register<Setting>();
+    engine::ComponentRegistry::Register<ChallengeInfo>();
     engine::ComponentRegistry::Register<AudioManager>();
     engine::ComponentRegistry::Register<DestroySelf>();
     engine::ComponentRegistry::Register<UnpauseParticleSystem>();

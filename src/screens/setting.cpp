@@ -45,7 +45,16 @@ const std::map<std::string, Handler>& Handlers() {
         {"Mail", [](Setting& s) { s.Mail(); }},
         {"Send", [](Setting& s) { s.Send(); }},
         {"ReturnPanel", [](Setting& s) { s.ReturnPanel(); }},
-        {"Return", [](Setting&) { ChallengeScreens::Return(); }},
+        {"Return", [](Setting& s) { s.Return(); }},
+        {"PuzzleChallenge", [](Setting& s) { s.PuzzleChallenge(); }},
+        {"BlockPuzzle0", [](Setting& s) { s.BlockPuzzle0(); }},
+        {"BlockPuzzle1", [](Setting& s) { s.BlockPuzzle1(); }},
+        {"BlockPuzzle2", [](Setting& s) { s.BlockPuzzle2(); }},
+        {"Now", [](Setting& s) { s.Now(); }},
+        {"ChallengeRullClose", [](Setting& s) { s.ChallengeRullClose(); }},
+        {"FailExit", [](Setting& s) { s.FailExit(); }},
+        {"FailReplay", [](Setting& s) { s.FailReplay(); }},
+        {"RestartCurChallenge", [](Setting& s) { s.RestartCurChallenge(); }},
         {"BoomTipCheck", [](Setting& s) { s.BoomTipCheck(); }},
         {"WatchAD", [](Setting& s) { s.WatchAD(); }},
     };
@@ -161,6 +170,7 @@ void Setting::Awake() {
     ComponentEx::Awake();
     Instance = this;
     FindReferences();
+    FindChallengeReferences();
     WireButtons();
     if (const engine::Material* box = engine::Resources::LoadMaterial("Material/Box")) boxLook_ = box->color;
 }
@@ -239,12 +249,12 @@ Sequence Setting::UIClose(GameObject* panel, ObjClose kind) {
     allswitch = false;
     if (kind == ObjClose::Complete) {
         co_await Wait(0.1f);
-        ChallengeScreens::RewardDecision();
+        CompleteClosed();
         co_return;  // board input stays off for what the decision opens
     }
     if (kind == ObjClose::PuzzleChallenge) {
         co_await Wait(0.1f);
-        ChallengeScreens::PuzzleChallengeClosed();
+        PuzzleChallengeClosed();
     }
     if (!GameOver::EffectIsSettlement()) SetBoardInput(true);
 }
@@ -272,7 +282,7 @@ Sequence Setting::ShadeClose() {
     FadeShade(shade, 0);
     const ObjClose kind = objclose;
     StartSequence(UIClose(PanelOf(kind), kind));
-    if (kind == ObjClose::PuzzleChallenge) ChallengeScreens::PuzzleChallengeClosing();
+    if (kind == ObjClose::PuzzleChallenge) PuzzleChallengeClosing();
     if (kind == ObjClose::BoomTip && reboot)
         if (BlockControl* control = BlockControl::Instance) {
             control->barswitch = true;

@@ -22,9 +22,12 @@
 #include "platform/sequence.h"
 
 namespace engine {
+class Animation;
 class Image;
+class Text;
 }
 struct LevelData;
+enum class Target;
 
 // Which panel the next closing of the shade closes; stored as an integer.
 enum class ObjClose {
@@ -224,13 +227,108 @@ private:
     // ---- end of game over ----------------------------------------------------------------------------
 
     // ---- challenge screens (setting_challenge.cpp) ---------------------------------------------------
+public:
+    // The completion panel's timer: its step and the time it stays open (completeTimer, above).
+    static constexpr float kCompleteStep = 0.1f;
+    // The target panel closes itself after this long; the rules panel's close button comes after
+    // kRullButtonWait and fades in over kPanelTime.
+    static constexpr float kTargetPanelTime = 1.0f;
+    static constexpr float kRullButtonWait = 2.0f;
+
+    // --- scene references ---
+    std::vector<engine::GameObject*> allchallenge;  // the challenge page's three cards
+    engine::Image* target = nullptr;           // the goal icons: of the board, the target panel,
+    engine::Image* targetimg = nullptr;        // the failure panel and the completion panel
+    engine::Image* fail_target = nullptr;
+    engine::Image* complete_target = nullptr;
+    engine::Text* targettext = nullptr;           // the target panel's goal count ("x" + count)
+    std::vector<engine::GameObject*> content;     // 0 shown for remove-every-block, 1 for flower levels
+    engine::GameObject* condition = nullptr;      // the goal picture whose material the level layout sets
+    std::vector<engine::GameObject*> center;      // title parts shifted for two-digit numbers
+    engine::Text* complete_text = nullptr;        // the completion and failure panels' progress texts
+    engine::Text* fail_text = nullptr;
+    engine::GameObject* lihua = nullptr;  // the fireworks; child 0 holds the particle system
+    engine::Text* tiptext = nullptr;      // the challenge button's badge number; its parent is the badge
+
+    // --- state ---
+    int curchallengelevel = 0;  // the card (0 to 2) being played
+    int award_index = 0;
+    bool award_return_switch = false;  // the way back from a won challenge runs through Return()
+    bool isreturn = false;             // closing the challenge page leads back to the endless game
+    bool isClickAgain = false;         // a challenge was started from the challenge page
+    float startTimer = 0;              // the completion panel's elapsed time
+
+    // The challenge page (the challenge button) and its three cards' start buttons.
+    void PuzzleChallenge();
+    void BlockPuzzle0();
+    void BlockPuzzle1();
+    void BlockPuzzle2();
+    // The pop-up announcing that card index is unlocked, and its play button (Later() is its other).
+    void PuzzlePage(int index);
+    void Now();
+    engine::Sequence Now2();
+    // The target panel of a challenge (the rules panel instead before the first one) and of a calendar
+    // day; each closes itself after kTargetPanelTime.
+    void ChallengePanel();
+    void CalendarPanel();
+    // The rules panel.
+    void ChallengeRullOpen();
+    void ChallengeRullClose();
+    engine::Sequence ChallengeRullOpen2();
+    engine::Sequence ChallengeRullClose2();
+    // Turns the board into the challenge game.
+    void SwitchChallenge();
+    // Starts level index as a remove-every-block (Cleard) or a flower (Gather) challenge.
+    void ReadFlowerMode(Target kind, int index);
+    // Lays out calendar level index.
+    void ReadModeCalendar(int index);
     // The win and the loss of a challenge level.
     void Complete();
     void Fail();
+    engine::Sequence CompleteTimer();
+    engine::Sequence FailOpen();
+    // The failure panel's buttons.
+    void FailExit();
+    void FailReplay();
+    engine::Sequence FailExit2();
+    engine::Sequence FailReplay2();
+    // The challenge game's restart button, and the restart itself (an interstitial moment).
+    void RestartCurChallenge();
+    void RestartCurChallenge2();
+    // The return panel's confirm button: back to the endless game.
+    void Return();
+    // Where to go after a won challenge: the page again while an unlocked card is not cleared.
+    void ReturnDecide();
+    // The challenge button's badge: unlocked and not yet cleared cards.
+    void TipCount();
     // The challenge tray's size: slots 0 to 2 + divide shown, at their places for that size.
     void UnderBlockNum(int divide);
     // The progress title's parts shifted for two-digit numbers.
     void TitleAdaptive(int curblock, int targetblock);
+    // The panel mechanism's hooks: the challenge page's shade starts closing, and the page has closed
+    // (0.1 s after); the completion panel has closed (0.1 s after).
+    void PuzzleChallengeClosing();
+    void PuzzleChallengeClosed();
+    void CompleteClosed();
+    // What the state dump shows of the challenge screens: the day's cards, the badge and the card played.
+    nlohmann::ordered_json ChallengesState() const;
+
+private:
+    void FindChallengeReferences();
+    // The target panel of kind closes itself after kTargetPanelTime, unless it has gone already.
+    engine::Sequence TargetPanelClose(ObjClose kind);
+    // "move" again once "move2" has played.
+    engine::Sequence BadgeMoveAfter(engine::Animation* animation);
+    // BlockPuzzle0..2 for card n.
+    void BlockPuzzle(int n);
+    // The start shared by the cards' buttons and Now(): the board switched and card n's level laid out.
+    void StartCard(int n);
+    // Back to the endless game's stored board (the hold box usable again).
+    void BackToEndless();
+    // Unlocked cards minus cleared cards, over the day's three.
+    int OpenCards() const;
+    // The failure panel is closing: its buttons answer once.
+    bool failClosing_ = false;
     // ---- end of challenge screens --------------------------------------------------------------------
 
     // ---- level layout (setting_levels.cpp) -----------------------------------------------------------

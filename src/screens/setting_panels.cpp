@@ -146,7 +146,7 @@ void Setting::EnterEndlessGame(bool fresh) {
 
     for (int slot = 0; slot < kTraySlots; ++slot) SetActive(ChildAt(builder->blockbuilder, slot), true);
     builder->Normal();
-    ChallengeScreens::TipCount();
+    TipCount();
 }
 
 // ---- home ------------------------------------------------------------------------------------------
@@ -194,7 +194,7 @@ void Setting::GoHome() {
     SetActive(BoxHolder(*builder), false);
     builder->mode = Mode::Start;
     Liquidation();
-    ChallengeScreens::TipCount();
+    TipCount();
     Calendar::ShowBottom(true);
 }
 

@@ -27,7 +27,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kNewGame = "Canvas/StartPanel/StartButtons/NewGame";
 constexpr const char* kChallengeButton = "Canvas/StartPanel/ChallengeButton";
-constexpr const char* kChallengePageLine = "ChallengePage: the challenge page is not in this build; the start screen stays";
 
 // Names parameterised cases after their case.
 struct CaseName {
@@ -274,9 +273,10 @@ TEST_P(ChallengeButton, ShowsItsFaceByTheUnlockAndTheScoreTowardsUnlocking) {
     EXPECT_EQ(builder().startchallengebtnUnlock->activeInHierarchy(), locked);
     EXPECT_EQ(builder().unlockScore->text, std::to_string(c.score) + "/1000");
 
-    // A finger on the button: only an unlocked one goes to the challenge page.
-    const auto lines = LogLinesOf([&] { ASSERT_NO_FATAL_FAILURE(Run(std::string("click ") + kChallengeButton + "\nsettle")); });
-    EXPECT_EQ(Has(lines, kChallengePageLine), !locked);
+    // A finger on the button: only an unlocked one opens the challenge page, over the start screen.
+    ASSERT_NO_FATAL_FAILURE(Run(std::string("click ") + kChallengeButton + "\nsettle"));
+    const auto panels = Dump()["panels"];
+    EXPECT_EQ(std::find(panels.begin(), panels.end(), "puzzlechallenge") != panels.end(), !locked);
     EXPECT_EQ(Dump()["screen"], "start");
 }
 
