@@ -30,7 +30,8 @@ const std::vector<std::string> kGameSounds = {
     "block_remove3", "block_remove4",  "block_remove5", "box_combo2",  "box_combo3",    "box_combo4",
     "box_combo5",    "box_combo6",     "box_combo7",  "box_combo8",    "box_Clear",     "box_UP",
     "block_generate", "block_turn",    "block_tap",   "button",      "block_key",     "block_bomb",    "block_time",
-    "block_new",     "block_lose",     "block_gray",  "block_add",   "block_reset",   "block_star",    "bgm"};
+    "block_new",     "block_lose",     "block_gray",  "block_add",   "block_reset",   "block_star",
+    "mail_sent",     "mail_failed",    "bgm"};
 
 struct Features {
     float seconds;
