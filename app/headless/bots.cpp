@@ -6,8 +6,8 @@
 
 namespace brevora {
 
-int RunBot(Host& host, const std::string& name, int games, std::ostream& out) {
-    auto bot = MakeBot(name);
+int RunBot(Host& host, const std::string& name, int games, const BotOptions& options, std::ostream& out) {
+    auto bot = MakeBot(name, options);
     if (!bot) {
         std::cerr << "brevora: unknown bot '" << name << "' (known: " << KnownBots() << ")\n";
         return 2;

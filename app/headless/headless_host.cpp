@@ -29,7 +29,9 @@ int RunHeadless(CommandLine line, const std::string& programPath) {
     const bool scripted = !inputs.commands.empty();
     int status = PlayRunInputs(host, inputs, line, std::cout, std::cerr);
     if (!scripted && !line.bot.empty()) {
-        status = RunBot(host, line.bot, line.games, std::cout);
+        BotOptions options;
+        if (line.botAcceptsRevive) options.revive = BotOptions::Revive::Accept;
+        status = RunBot(host, line.bot, line.games, options, std::cout);
     } else if (!scripted && line.replay.empty()) {
         host.RunFrame();
     }

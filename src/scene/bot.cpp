@@ -1,7 +1,10 @@
 #include "scene/bot.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "board/block_control.h"
@@ -10,11 +13,13 @@
 #include "board/builder.h"
 #include "board/grid.h"
 #include "board/rules.h"
+#include "platform/camera.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "scene/drag_driver.h"
 #include "scene/session.h"
+#include "screens/setting.h"
 
 namespace brevora {
 
@@ -109,77 +114,256 @@ bool EnterEndlessGame(Host& host) {
     return false;
 }
 
-// A whole endless game ends through the game-over screens, which this build does not have yet. Until
-// it does, the bot ends a game itself as those screens would leave the board: the pieces on hand go
-// back to the recycle holder, every cell is emptied, the score and streak start again, one more game
-// counts as played, and a fresh tray is dealt.
-void StartNextGame(Builder& builder) {
-    for (const auto& [slot, piece] : PiecesOnHand(builder)) builder.Recycle(piece);
-    if (BoxProp::Instance) BoxProp::Instance->isuse = false;
-    builder.ResetGrid();
-    for (int r = 0; r < rules::kSize; ++r)
-        for (int c = 0; c < rules::kSize; ++c) {
-            GameObject* cell = builder.Cell(r, c);
-            if (!cell) continue;
-            cell->transform().GetChild(0)->gameObject().SetActive(false);
-            cell->transform().GetChild(1)->gameObject().SetActive(false);
-            builder.gridstate[r][c]->isstar = false;
-        }
-    engine::Prefs::SetInt(builder.scoretext, 0);
-    engine::Prefs::SetInt(builder.StreakKey(), 0);
-    engine::Prefs::SetInt("Reel", rules::SaturatingAdd(engine::Prefs::GetInt("Reel"), 1));
-    builder.BlockBuilder();
+// ---- the end of a game, through the screens a player meets ------------------------------------------
+
+constexpr const char* kNoThanks = "Canvas/Resurgence/NoThanks";
+constexpr const char* kWatch = "Canvas/Resurgence/Watch";
+constexpr const char* kTrophyContinue = "Canvas/Trophy/Continue";
+constexpr const char* kSettlementNext = "Canvas/Settlement/Next";
+// The end of one game can take this long: a bar of 3 s, the revive count-down of 6 s, the grey board,
+// the trophy, the count-up and the board reset.
+constexpr int kEndFrames = 60 * 60;
+// Frames a panel is left after it has opened before its button is tapped: its opening sequence ends.
+constexpr int kSettleFrames = 6;
+
+bool PanelOpen(const char* name) {
+    if (!Setting::Instance) return false;
+    const std::vector<std::string> open = Setting::Instance->OpenPanels();
+    return std::find(open.begin(), open.end(), name) != open.end();
 }
+
+// A finger's press and release at a screen point, one frame each.
+void TapAt(Host& host, engine::Vector2 at) {
+    host.QueueInput({InputEvent::Kind::Down, at});
+    host.RunFrame();
+    host.QueueInput({InputEvent::Kind::Up, at});
+    host.RunFrame();
+}
+
+// The point to tap the button at path of panel, once the panel has opened and the button takes a tap: a
+// player answers a panel they can read, not one still growing or shrinking.
+std::optional<engine::Vector2> TapPoint(Host& host, const char* panel, const char* path) {
+    GameObject* card = host.session().world().Find(panel);
+    GameObject* button = host.session().world().Find(path);
+    if (!card || card->transform().localScale().x < 0.999f || !button) return std::nullopt;
+    return engine::UiInput::ClickPoint(button);
+}
+
+// Taps that button once it takes a tap, or gives up when gone holds first (false when neither comes).
+bool TapButton(Host& host, const char* panel, const char* path, const std::function<bool()>& gone = {}) {
+    const auto tappable = [&] { return TapPoint(host, panel, path).has_value() || (gone && gone()); };
+    // The panel's opening sequence ends a few frames after its scale arrives.
+    if (RunUntil(host, tappable))
+        for (int frame = 0; frame < kSettleFrames; ++frame) host.RunFrame();
+    if (!RunUntil(host, tappable)) {
+        engine::Log::Error(std::string("bot greedy: the button ") + path + " never took a tap");
+        return false;
+    }
+    if (const std::optional<engine::Vector2> at = TapPoint(host, panel, path)) TapAt(host, *at);
+    return true;
+}
+
+// The first free bomb offered, as the point of the screen it is drawn at.
+std::optional<engine::Vector2> FreeBomb(const BlockControl& control) {
+    if (!control.IsFreeBomb() || !engine::Camera::main()) return std::nullopt;
+    for (int i = 0; i < 4; ++i) {
+        if (!control.BombOffered(i)) continue;
+        const engine::Vector3 bomb = control.BombHolder(i)->transform().GetChild(0)->position();
+        const engine::Vector3 screen = engine::Camera::main()->WorldToScreenPoint(bomb);
+        return engine::Vector2{screen.x, screen.y};
+    }
+    return std::nullopt;
+}
+
+// A lone stuck piece in the tray with the hold box free: the slot it rests in.
+std::optional<std::string> LoneStuckPiece(const Builder& builder) {
+    const auto pieces = PiecesOnHand(builder);
+    if (pieces.size() != 1 || pieces[0].first == "box") return std::nullopt;
+    if (BoxProp::Instance && BoxProp::Instance->isuse) return std::nullopt;
+    return pieces[0].first;
+}
+
+}  // namespace
 
 class GreedyBot : public Bot {
 public:
+    explicit GreedyBot(BotOptions options) : options_(options) {}
+
     nlohmann::ordered_json Play(Host& host, int games) override {
         const auto started = std::chrono::steady_clock::now();
         const std::uint64_t firstFrame = host.session().frame();
         nlohmann::ordered_json scores = nlohmann::ordered_json::array();
-        int placements = 0;
-        int clears = 0;
-        auto ready = [] { return BlockControl::Instance && BlockControl::Instance->isuse && !BlockControl::Instance->Busy(); };
+        nlohmann::ordered_json ends = nlohmann::ordered_json::array();
         if (games > 0 && !EnterEndlessGame(host)) games = 0;
         for (int game = 0; game < games && !host.session().quitRequested(); ++game) {
-            if (!RunUntil(host, ready)) {
-                engine::Log::Error("bot greedy: the board never became ready for a pick");
+            GameEnd end;
+            if (!PlayGame(host, game + 1 < games, end)) {
+                if (end.reached) {
+                    scores.push_back(end.score);
+                    ends.push_back(end.Entry());
+                }
                 break;
             }
-            Builder& builder = *Builder::Instance;
-            for (int turn = 0; turn < kMaxPlacementsPerGame; ++turn) {
-                const std::optional<Move> move = BestMove(builder, *BlockControl::Instance);
-                if (!move) break;
-                const rules::Board before = builder.Codes();
-                if (auto problem = DragPiece(host, move->slot, move->row, move->col)) {
-                    engine::Log::Error("bot greedy: " + *problem);
-                    break;
-                }
-                if (!RunUntil(host, ready)) break;
-                // A placement always changes the board; an unchanged one means the drag missed.
-                if (builder.Codes() == before) {
-                    engine::Log::Error("bot greedy: the drag of " + move->slot + " onto " + std::to_string(move->row) +
-                                       " " + std::to_string(move->col) + " did not lay the piece");
-                    break;
-                }
-                ++placements;
-                clears += move->lines;
-            }
-            scores.push_back(builder.ScoreValue());
-            if (game + 1 < games) StartNextGame(builder);
+            scores.push_back(end.score);
+            ends.push_back(end.Entry());
         }
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
         nlohmann::ordered_json summary;
         summary["games"] = scores.size();
         summary["scores"] = scores;
-        summary["placements"] = placements;
-        summary["clears"] = clears;
+        summary["placements"] = placements_;
+        summary["clears"] = clears_;
+        summary["ends"] = ends;
+        summary["bombs"] = bombs_;
+        summary["revives"] = revives_;
         summary["frames"] = host.session().frame() - firstFrame;
         summary["seconds"] = spent.count();
         return summary;
     }
+
+private:
+    // How one game ended: its score at the settlement and what saved it on the way.
+    struct GameEnd {
+        bool reached = false;  // the settlement was reached
+        int score = 0;
+        int bombs = 0;
+        int revives = 0;
+        nlohmann::ordered_json Entry() const {
+            return {{"score", score}, {"bombs", bombs}, {"revives", revives}};
+        }
+    };
+
+    // Plays one endless game to its settlement and, when next is set, through it into the next game's
+    // first deal. False (logged) when the game could not be played on.
+    bool PlayGame(Host& host, bool next, GameEnd& end) {
+        auto ready = [] { return BlockControl::Instance && BlockControl::Instance->isuse && !BlockControl::Instance->Busy(); };
+        for (int step = 0; step < kMaxPlacementsPerGame && !host.session().quitRequested(); ++step) {
+            Builder& builder = *Builder::Instance;
+            BlockControl& control = *BlockControl::Instance;
+            // Something to answer: a game-over panel, a bomb, or the board taking a pick.
+            const auto actionable = [&] {
+                return PanelOpen("resurgence") || PanelOpen("trophy") || PanelOpen("settlement") ||
+                       (ready() && (FreeBomb(control) || BestMove(builder, control) || LoneStuckPiece(builder)));
+            };
+            if (!RunUntil(host, actionable) && !RunFor(host, kEndFrames, actionable)) {
+                engine::Log::Error("bot greedy: the game neither went on nor ended");
+                return false;
+            }
+            if (PanelOpen("settlement")) {
+                end.reached = true;
+                end.score = builder.ScoreValue();
+                return next ? LeaveSettlement(host) : true;
+            }
+            if (PanelOpen("trophy")) {
+                if (!TapButton(host, "Canvas/Trophy", kTrophyContinue)) return false;
+                RunUntil(host, [] { return !PanelOpen("trophy"); });
+                continue;
+            }
+            if (PanelOpen("resurgence")) {
+                if (!AnswerRevive(host, end)) return false;
+                continue;
+            }
+            if (const std::optional<engine::Vector2> bomb = FreeBomb(control)) {
+                TapAt(host, *bomb);
+                if (!RunUntil(host, [&] { return !control.AnyBombOffered(); })) {
+                    engine::Log::Error("bot greedy: the tap on a free bomb did not use it");
+                    return false;
+                }
+                ++end.bombs;
+                ++bombs_;
+                continue;
+            }
+            if (const std::optional<Move> move = BestMove(builder, control)) {
+                const rules::Board before = builder.Codes();
+                if (auto problem = DragPiece(host, move->slot, move->row, move->col)) {
+                    engine::Log::Error("bot greedy: " + *problem);
+                    return false;
+                }
+                RunUntil(host, ready);
+                // A placement always changes the board; an unchanged one means the drag missed.
+                if (builder.Codes() == before) {
+                    engine::Log::Error("bot greedy: the drag of " + move->slot + " onto " + std::to_string(move->row) +
+                                       " " + std::to_string(move->col) + " did not lay the piece");
+                    return false;
+                }
+                ++placements_;
+                clears_ += move->lines;
+                continue;
+            }
+            if (const std::optional<std::string> lone = LoneStuckPiece(builder)) {
+                if (auto problem = HoldPiece(host, *lone)) {
+                    engine::Log::Error("bot greedy: " + *problem);
+                    return false;
+                }
+                RunUntil(host, ready);
+                continue;
+            }
+        }
+        engine::Log::Error("bot greedy: a game went on past every limit");
+        return false;
+    }
+
+    // Runs frames until done holds, at most frames of them.
+    static bool RunFor(Host& host, int frames, const std::function<bool()>& done) {
+        for (int i = 0; i < frames && !host.session().quitRequested(); ++i) {
+            if (done()) return true;
+            host.RunFrame();
+        }
+        return done();
+    }
+
+    // The revive offer: declined with its no-thanks button (usable after about 3 s), or accepted with
+    // its watch button when told, the video then watched as the ad network shows it.
+    bool AnswerRevive(Host& host, GameEnd& end) {
+        if (options_.revive == BotOptions::Revive::Accept) {
+            const int reviveCount = engine::Prefs::GetInt("CurState");
+            if (!TapButton(host, "Canvas/Resurgence", kWatch)) return false;
+            RunFor(host, kEndFrames, [] { return !PanelOpen("resurgence") || PanelOpen("settlement"); });
+            // A revive leaves the game running after it ("CurState" 1); a video that could not be had
+            // leaves the offer to run out.
+            if (engine::Prefs::GetInt("CurState") == 1 && reviveCount != 1 && !PanelOpen("settlement")) {
+                ++end.revives;
+                ++revives_;
+            }
+            return true;
+        }
+        if (!TapButton(host, "Canvas/Resurgence", kNoThanks)) return false;
+        RunFor(host, kEndFrames, [] { return !PanelOpen("resurgence"); });
+        return true;
+    }
+
+    // The settlement's next button: the first tap may only finish the count-up, and the second
+    // settlement ever takes taps only after its daily-puzzle ribbon; then the board resets and deals.
+    bool LeaveSettlement(Host& host) {
+        const auto closed = [] { return !PanelOpen("settlement"); };
+        for (int tap = 0; tap < 20 && !closed(); ++tap) {
+            // After a tap the panel may wait for the interstitial moment and then shrink away.
+            if (!TapButton(host, "Canvas/Settlement", kSettlementNext, closed)) return false;
+            RunFor(host, 30, closed);
+        }
+        if (!closed()) {
+            engine::Log::Error("bot greedy: the settlement's next button did not close it");
+            return false;
+        }
+        const auto dealt = [] {
+            return BlockControl::Instance && BlockControl::Instance->isuse && !BlockControl::Instance->Busy() &&
+                   Setting::Instance && Setting::Instance->effect == Setting::Effect::None;
+        };
+        if (!RunFor(host, kEndFrames, dealt)) {
+            engine::Log::Error("bot greedy: the next game's tray was never dealt");
+            return false;
+        }
+        return true;
+    }
+
+    BotOptions options_;
+    int placements_ = 0;
+    int clears_ = 0;
+    int bombs_ = 0;
+    int revives_ = 0;
 };
 
+namespace {
 }  // namespace
 
 std::optional<std::string> PlayGreedyMove(Host& host) {
@@ -198,8 +382,8 @@ std::optional<std::string> PlayGreedyMove(Host& host) {
     return std::nullopt;
 }
 
-std::unique_ptr<Bot> MakeBot(const std::string& name) {
-    if (name == "greedy") return std::make_unique<GreedyBot>();
+std::unique_ptr<Bot> MakeBot(const std::string& name, BotOptions options) {
+    if (name == "greedy") return std::make_unique<GreedyBot>(options);
     return nullptr;
 }
 

@@ -11,13 +11,14 @@ const char* UsageText() {
     return "usage: brevora [--headless] [--data-dir DIR] [--assets-dir DIR] [--seed N]\n"
            "               [--date YYYY-MM-DD[THH:MM:SS]] [--network on|off] [--window WxH]\n"
            "               [--script FILE|-] [--record FILE] [--replay FILE] [--bot NAME --games N]\n"
-           "               [--dump-state FILE] [--simulated-services] [--version] [--help]\n"
-           "               [--trace-saves FILE|-]\n";
+           "               [--bot-revive decline|accept] [--dump-state FILE] [--simulated-services]\n"
+           "               [--version] [--help] [--trace-saves FILE|-]\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
     CommandLine line;
     bool gamesGiven = false;
+    bool reviveGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& into) {
@@ -100,6 +101,14 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             }
             line.games = static_cast<int>(games);
             gamesGiven = true;
+        } else if (arg == "--bot-revive") {
+            if (!value(text)) return std::nullopt;
+            if (text != "decline" && text != "accept") {
+                error = "--bot-revive needs decline or accept, not '" + text + "'";
+                return std::nullopt;
+            }
+            line.botAcceptsRevive = text == "accept";
+            reviveGiven = true;
         } else if (arg == "--dump-state") {
             if (!value(line.dumpState)) return std::nullopt;
         } else if (arg == "--trace-saves") {
@@ -117,6 +126,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     if (!line.record.empty() && !line.session.seed) line.session.seed = std::random_device{}();
     if (gamesGiven && line.bot.empty()) {
         error = "--games counts the games of --bot NAME, which is missing";
+        return std::nullopt;
+    }
+    if (reviveGiven && line.bot.empty()) {
+        error = "--bot-revive tells --bot NAME how to answer the revive offer, and --bot is missing";
         return std::nullopt;
     }
     // The bot plays without a window.

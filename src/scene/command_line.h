@@ -2,7 +2,7 @@
 // The program's command line:
 //   brevora [--headless] [--data-dir DIR] [--assets-dir DIR] [--seed N] [--date YYYY-MM-DD[THH:MM:SS]]
 //           [--network on|off] [--window WxH] [--script FILE] [--record FILE] [--replay FILE]
-//           [--bot NAME --games N] [--dump-state FILE] [--simulated-services] [--version] [--help]
+//           [--bot NAME --games N [--bot-revive decline|accept]] [--dump-state FILE] [--simulated-services] [--version] [--help]
 //           [--trace-saves FILE]
 #include <optional>
 #include <string>
@@ -21,6 +21,7 @@ struct CommandLine {
     std::string replay;
     std::string bot;
     int games = 1;
+    bool botAcceptsRevive = false;  // the bot takes the revive offer's video instead of its no-thanks
     std::string dumpState;
     std::string traceSaves;  // "-" writes to standard output
     bool version = false;

@@ -11,6 +11,7 @@
 #include "platform/prefs.h"
 #include "platform/vendor/ad_network.h"
 #include "scenario_world.h"
+#include "scene/bot.h"
 #include "screens/setting.h"
 
 namespace brevora::scenario {
@@ -362,6 +363,30 @@ TEST_F(BombTest, AFillThatNoBoardTakesDoesNotSpendAnEasyFill) {
     ASSERT_NO_FATAL_FAILURE(SetTray({}));
     builder().BlockBuilder();
     EXPECT_EQ(Prefs::GetInt("Refresh"), 1);
+}
+
+// ---- The bot plays the real end of a game ------------------------------------------------------------------
+
+TEST_F(BombTest, TheBotEndsEachGameThroughTheScreensAndStartsTheNextFromTheSettlement) {
+    const std::unique_ptr<Bot> bot = MakeBot("greedy");
+    ASSERT_NE(bot, nullptr);
+    const Json summary = bot->Play(host(), 2);
+    ASSERT_EQ(summary["games"], 2) << summary.dump();
+    ASSERT_EQ(summary["ends"].size(), 2u);
+    for (int game = 0; game < 2; ++game) {
+        const Json& end = summary["ends"][game];
+        EXPECT_EQ(end["score"], summary["scores"][game]);
+        EXPECT_GT(end["score"].get<int>(), 0) << "game " << game;
+        EXPECT_EQ(end["revives"], 0) << "the revive is declined";
+    }
+    EXPECT_EQ(summary["ends"][0]["bombs"], 1) << "the first game's free bomb is used";
+    EXPECT_EQ(summary["bombs"], summary["ends"][0]["bombs"].get<int>() + summary["ends"][1]["bombs"].get<int>());
+    // Only the settlement of the first game led on: its board reset counted the game and started the next.
+    EXPECT_EQ(Prefs::GetInt("Reel"), 1);
+    EXPECT_EQ(Prefs::GetInt("FailedPlayerIndex"), 2);
+    EXPECT_EQ(Prefs::GetInt("BestScore"), std::max(summary["scores"][0].get<int>(), 0));
+    const Json panels = Dump()["panels"];
+    EXPECT_NE(std::find(panels.begin(), panels.end(), "settlement"), panels.end()) << "the last game ends on its settlement";
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ TEST(CommandLine, RejectsBadArgumentsByName) {
         {{"--script", "--record", "r.jsonl"}, "--script"},
         {{"--bot", "--games", "2"}, "--bot"},
         {{"--seed", "--headless"}, "--seed"},
+        {{"--bot", "greedy", "--bot-revive", "maybe"}, "--bot-revive"},
+        {{"--headless", "--bot-revive", "accept"}, "--bot-revive"},
     };
     for (const auto& [args, named] : cases) {
         std::string error;
@@ -63,6 +65,10 @@ TEST(CommandLine, TheBotImpliesHeadless) {
     EXPECT_TRUE(line->headless);
     EXPECT_EQ(line->bot, "greedy");
     EXPECT_EQ(line->games, 3);
+    EXPECT_FALSE(line->botAcceptsRevive) << "the bot declines the revive unless told";
+    line = ParseCommandLine({"--bot", "greedy", "--bot-revive", "accept"}, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_TRUE(line->botAcceptsRevive);
     // Values that merely start with a dash are values.
     line = ParseCommandLine({"--headless", "--script", "-", "--data-dir", "-data"}, error);
     ASSERT_TRUE(line) << error;
