@@ -345,9 +345,10 @@ private:
             engine::Log::Error("bot greedy: the settlement's next button did not close it");
             return false;
         }
-        const auto dealt = [] {
+        // The board reset clears the board and deals the next tray; nothing runs any more once it is over.
+        const auto dealt = [&host] {
             return BlockControl::Instance && BlockControl::Instance->isuse && !BlockControl::Instance->Busy() &&
-                   Setting::Instance && Setting::Instance->effect == Setting::Effect::None;
+                   !host.session().Busy();
         };
         if (!RunFor(host, kEndFrames, dealt)) {
             engine::Log::Error("bot greedy: the next game's tray was never dealt");
