@@ -268,15 +268,23 @@ def pop_animation(length=0.35, overshoot=1.12):
         {"name": "pop", "length": length, "scale": [[0, 0.2], [length * 0.7, overshoot], [length, 1]]}]}
 
 
-def canvas_children():
+def endless_counters():
+    """The score and the best score belong to the endless game's panel: a challenge shows its goal there."""
     return [
-        panel("GamePanel", True),
-        panel("ChallengePanel", False),
         canvas_text("Score", [0, 470, 0], [460, 100],
                     text("0", 84, "#ffffff", "#ffd66b", "#0a1233", distance=(4, -4))),
         image("BestIcon", [-282, 532, 0], [44, 44], "UI/Game/Crown"),
         canvas_text("BestScore", [-120, 530, 0], [280, 48],
                     text("0", 34, "#fff3b0", "#ffc23a", "#2a1800", alignment="MiddleLeft", distance=(2, -2))),
+    ]
+
+
+def canvas_children():
+    game_panel = panel("GamePanel", True)
+    game_panel["children"] = endless_counters()
+    return [
+        game_panel,
+        panel("ChallengePanel", False),
         tool_panel(),
         {"name": "greatemploy", "rect": {"size": [640, 1136]}},
         {"name": "levelUp", "active": False, "rect": {"size": [640, 300]}, "position": [0, 130, 0],
@@ -342,8 +350,8 @@ BUILDER_VALUES = {
     "startchallengebtn": "Canvas/StartPanel/ChallengeButton/Motion/startchallengebtn",
     "startchallengebtnUnlock": "Canvas/StartPanel/ChallengeButton/startchallengebtnUnlock",
     "unlockScore": "Canvas/StartPanel/ChallengeButton/startchallengebtnUnlock/unlockScore",
-    "score": "Canvas/Score",
-    "bestscore": "Canvas/BestScore",
+    "score": "Canvas/GamePanel/Score",
+    "bestscore": "Canvas/GamePanel/BestScore",
     "coin": "Canvas/prop/coingroove/Coin",
     "prop": "Canvas/prop",
     "coingroove": "Canvas/prop/coingroove",
@@ -371,7 +379,7 @@ TOOL_PANEL_Y = -428          # canvas units: the row under the tray
 ICON_HEIGHT = 1.0            # world units over a slot: about the middle of any resting piece
 SLOT_ICONS = [("Slot0", -4), ("Slot1", -1.5), ("Slot2", 1), ("box", 4.35)]
 # Objects an older layout had on the canvas and this one no longer has.
-RETIRED_CANVAS = {"CoinIcon", "Coin"}
+RETIRED_CANVAS = {"CoinIcon", "Coin", "Score", "BestIcon", "BestScore"}
 
 
 def tool_panel():
@@ -488,12 +496,14 @@ def scene_text():
     canvas = next(o for o in objects if o["name"] == "Canvas")
     children = canvas.setdefault("children", [])
     ours = canvas_children()
-    # The mode panels are the screens' holders: what the screens put inside them stays.
+    # The mode panels are the screens' holders: what the screens put inside them stays, after ours.
     for node in ours:
         if node["name"] in MODE_PANELS:
             old = next((child for child in children if child.get("name") == node["name"]), None)
             if old and old.get("children"):
-                node["children"] = old["children"]
+                mine = {child["name"] for child in node.get("children", [])}
+                node["children"] = node.get("children", []) + [
+                    child for child in old["children"] if child.get("name") not in mine]
     # Ours replace their namesakes where they stand, so objects the screens add between or after them
     # keep their places (the drawing order); ours not in the scene yet go first.
     by_name = {node["name"]: node for node in ours}

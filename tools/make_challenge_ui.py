@@ -107,12 +107,12 @@ def challenge_card(index):
     """A card of the page: ChallengeInfo finds its parts by these names."""
     start = button("Start", [150, -46], [176, 68], "UI/Challenge/PlayButton", "Play", 32, "#0f5a28",
                    icon=None)
-    return node("Card%d" % index, [0, 196 - 232 * index], CARD_SIZE,
+    return node("Card%d" % index, [0, 170 - 228 * index], CARD_SIZE,
                 [{"type": "ChallengeInfo", "needstar": CONDITION[index]}],
                 [
                     node("Back", [0, 0], CARD_SIZE, [image("UI/Challenge/CardSlot", aspect=False)]),
                     node("Picture", [-168, 0], [156, 156], [image("Material/Cleard")]),
-                    node("Heading", [66, 66], [320, 40],
+                    node("Heading", [82, 66], [320, 40],
                          [label("Challenge %d" % (index + 1), 26, "#9fb2ff", "MiddleLeft", outline=None)]),
                     node("Type", [-52, 18], [48, 48], [image("Material/Common")],
                          [node("KindName", [160, 0], [270, 44],
@@ -132,14 +132,14 @@ def challenge_card(index):
 
 
 def puzzle_challenge():
-    return panel("PuzzleChallenge", [580, 900], [
-        node("Card", [0, 0], [580, 900], [image("UI/Challenge/PageCard", raycast=True, aspect=False)]),
-        title("Daily Challenges", 402),
-        node("Close", [238, 404], [64, 64],
+    return panel("PuzzleChallenge", [580, 860], [
+        node("Card", [0, 0], [580, 860], [image("UI/Challenge/PageCard", raycast=True, aspect=False)]),
+        title("Daily Challenges", 380),
+        node("Close", [238, 382], [64, 64],
              [image("UI/Screens/CloseButton", raycast=True), {"type": "Button", "transition": "ColorTint",
                                                               "colors": PRESSED}]),
-        node("Hint", [0, 318], [520, 60],
-             [label("Stars from the endless game unlock more challenges", 23, "#b9c6ff", bold=False,
+        node("Hint", [0, 302], [520, 40],
+             [label("Stars you collect unlock more challenges", 23, "#b9c6ff", bold=False,
                     outline=None, wrap=True)]),
         challenge_card(0),
         challenge_card(1),
@@ -196,7 +196,7 @@ def goal_panel(name, heading, contents, icon, count):
     children += [
         node("Glow", [-64, -54], [190, 190], [image("UI/Challenge/Glow")]),
         node("Icon", [-64, -52], [112, 112], [image(icon)]),
-        node("Count", [72, -52], [200, 90],
+        node("Count", [112, -52], [200, 90],
              [label(count, 64, alignment="MiddleLeft", gradient=("#fff6c8", "#ffc23a"), outline="#3b2000",
                     distance=(3, -3))]),
     ]
@@ -221,8 +221,8 @@ def calendar_target():
 
 def progress_row(y, icon_name, text_name):
     return node("Progress", [0, y], [320, 80], children=[
-        node(icon_name, [-70, 0], [72, 72], [image("Material/Common")]),
-        node(text_name, [40, 0], [200, 70],
+        node(icon_name, [-84, 0], [72, 72], [image("Material/Common")]),
+        node(text_name, [64, 0], [200, 70],
              [label("0/0", 46, alignment="MiddleLeft", gradient=("#ffffff", "#cfe0ff"), outline=INK,
                     distance=(3, -3))]),
     ])
@@ -270,7 +270,7 @@ def round_button(name, x, icon):
 def challenge_game():
     """The challenge game's parts: the goal bar (its plate is the goal picture that the level layout
     tints, its group the title parts shifted for two-digit counts), and the buttons above the board."""
-    goal_icon = node("target", [-66, 0], [66, 66], [image("Material/Common")], [
+    goal_icon = node("target", [-84, 0], [66, 66], [image("Material/Common")], [
         # The goal icon's first child's first child: the burst when a flower arrives.
         node("effect", [0, 0], [10, 10], children=[
             node("burst", [0, 0], [10, 10],
@@ -287,7 +287,7 @@ def challenge_game():
                 node("Shine", [0, 0], [300, 92], [image("UI/Challenge/GoalShine", aspect=False)]),
                 node("TitleGroup", [0, 0], [300, 92], children=[
                     goal_icon,
-                    node("challengetitle", [46, 2], [190, 76],
+                    node("challengetitle", [58, 2], [190, 76],
                          [label("0/0", 50, alignment="MiddleLeft", gradient=("#ffffff", "#fff0d0"),
                                 outline="#3b1a00", distance=(3, -3))]),
                 ]),
@@ -426,7 +426,7 @@ def sprites():
     out["Material/UnLock"] = svg(160, 160, mini_board(["oo..", "o.o.", ".oo.", "..oo"], locked=True) +
                                  '<circle cx="80" cy="82" r="44" fill="#0a1033" opacity="0.55"/>' +
                                  padlock(80, 84, 52, "#dfe6ff", "#3c456e"))
-    out["UI/Challenge/PageCard"] = card_sprite(580, 900, header=100)
+    out["UI/Challenge/PageCard"] = card_sprite(580, 860, header=100)
     out["UI/Challenge/RullCard"] = card_sprite(540, 720, header=100)
     out["UI/Challenge/PopCard"] = card_sprite(520, 560)
     out["UI/Challenge/CardSlot"] = svg(520, 208, "".join([

@@ -42,6 +42,7 @@ namespace {
 constexpr int kCards = 3;
 // The rules panel's close button is its child 1.
 constexpr int kRullClose = 1;
+constexpr const char* kGoalPlate = "UI/Challenge/GoalPlate";
 
 void SendItem(RecordItem item) { GameAnalytics::Instance().SendAnalyticsString(item, ""); }
 
@@ -71,7 +72,7 @@ GameObject* ModePanel(const Builder& builder, std::size_t index) {
     return index < builder.modetotal.size() ? builder.modetotal[index] : nullptr;
 }
 
-// The hold box's holder: shown in every game; in a challenge the box itself (its child 1) is hidden and
+// The hold box's holder stays in every game; in a challenge its look (child 1) is hidden and the box
 // takes no pieces.
 void ShowHoldBox(const Builder& builder, bool usable) {
     GameObject* box = builder.box;
@@ -294,6 +295,9 @@ void Setting::ReadFlowerMode(Target kind, int index) {
     }
     LevelManager::Instance->Init();
     RestoreLevel(LevelManager::Instance->GetLevelData(index));
+    // The goal picture is the plate behind the goal and its count: the layout gives it the level's
+    // colour, and it stays a plate whatever icon that look carries.
+    if (auto* plate = condition ? condition->GetComponent<engine::Image>() : nullptr) plate->SetSprite(kGoalPlate);
 }
 
 void Setting::ReadModeCalendar(int index) {
