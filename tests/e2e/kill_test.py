@@ -14,6 +14,12 @@ The stop moment depends on the machine's load; what is checked holds for any mom
 whole, up to the last line the stopped program wrote (every frame in order, which is checked too), so
 the frame L the store is compared with is the one the program really reached.
 
+The end of a game is stopped the same way: a game whose tray is stuck on a board where only single
+cells fit is played through its free bomb, its video bombs' bar, the revive offer (declined), the new-best
+panel and the settlement into the next game's first deal, and stopped at random frames of that stretch.
+Started again, it must resume into a game that can go on or end: a piece on hand that fits, a free bomb
+to tap, or the game over's panels, never a stuck tray with nothing offered.
+
 Usage: kill_test.py BREVORA [KILLS] [--assets-dir DIR]
 """
 import argparse
@@ -49,6 +55,82 @@ def snapshot_keys():
 
 
 KEYS = snapshot_keys()
+
+# A screen point on the first tray slot's bomb (reference pixels, origin top-left).
+FIRST_BOMB = "105 852"
+GAME_OVER_PANELS = ("resurgence", "trophy", "settlement")
+
+
+def end_of_game_script():
+    """A resumed second game, stuck under its tray on a chequer board, played to the next game's deal."""
+    lines = ["settle", "pref set Guidance int 3", "pref set isFirst int 1", "pref set Reel int 1",
+             "pref set Score int 120", "pref set BestScore int 100"]
+    for r in range(10):
+        for c in range(10):
+            lines.append(f"pref set Grid{r}{c} int {1 if (r + c) % 2 == 0 else 0}")
+    for k, template in enumerate((25, 12, 4)):
+        lines += [f"pref set UnderBlock{k} string {template}", f"pref set UnderBlockState{k} int 0",
+                  f"pref set UnderBlockStarPos{k} int -1"]
+    lines += [CONTINUE, "settle",
+              # The free bomb, then the single block it leaves laid: the tray is stuck again, now under
+              # video bombs whose bar runs out and opens the revive offer.
+              f"tap {FIRST_BOMB}", "settle", "drag 0 0 1", "wait 7",
+              "click Canvas/Resurgence/NoThanks", "settle",
+              "click Canvas/Trophy/Continue", "frames 30",
+              # The first tap finishes the count-up, the second closes the settlement.
+              "click Canvas/Settlement/Next", "wait 2.5", "click Canvas/Settlement/Next", "settle", "dump"]
+    return "\n".join(lines) + "\n"
+
+
+def where_it_leads(dump):
+    """What a board shown after a restart leads to: "play" (a fitting piece), "bomb" (a free bomb to tap),
+    "game over" (its panels), or None for a dead board."""
+    pieces = [entry for entry in dump["tray"] + [dump["box"]] if entry is not None]
+    if any(entry["usable"] for entry in pieces):
+        return "play"
+    if any(bomb is not None and bomb["look"] == "free" for bomb in dump["bombs"]):
+        return "bomb"
+    if any(panel in dump["panels"] for panel in GAME_OVER_PANELS):
+        return "game over"
+    return None
+
+
+def end_of_game_kill(brevora, work, index, kill_at, delay):
+    folder = os.path.join(work, f"end{index}")
+    label = f"end-of-game stop {index} at frame {kill_at}"
+    status, _, _ = run(brevora, folder, os.path.join(work, "end.txt"), SEED, kill_at=kill_at, delay=delay)
+    assert status == -signal.SIGKILL, f"{label}: the run ended with {status} before it was stopped"
+    status, out, err = run(brevora, folder, os.path.join(work, "restart.txt"), SEED + 1000, trace=False)
+    assert status == 0, f"{label}: the restart exited with {status}\n{err[-3000:]}"
+    dump = json.loads(out.strip().splitlines()[-1])
+    leads = where_it_leads(dump)
+    assert leads, (
+        f"{label}: the restart shows a dead board: tray {dump['tray']}, box {dump['box']}, bombs {dump['bombs']}, "
+        f"panels {dump['panels']}")
+    shutil.rmtree(folder, ignore_errors=True)
+    return leads
+
+
+def end_of_game_stops(brevora, work, kills):
+    with open(os.path.join(work, "end.txt"), "w") as f:
+        f.write(end_of_game_script())
+    status, out, err = run(brevora, os.path.join(work, "end-reference"), os.path.join(work, "end.txt"), SEED)
+    assert status == 0, f"the uninterrupted end of a game exited with {status}\n{err[-3000:]}"
+    frames = [json.loads(line) for line in out.splitlines() if line.startswith("{")]
+    final = frames[-1]
+    assert "board" in final, "the end-of-game script printed no dump"
+    assert final["panels"] == [] and final["score"] == 0 and final["best"] == 121, (
+        f"the script did not reach the next game: panels {final['panels']}, score {final['score']}")
+    assert all(entry is not None and entry["usable"] for entry in final["tray"]), "the next game's tray is not dealt"
+    traced = [entry for entry in frames if "board" not in entry]
+    # From the resume of the stuck tray (its first save) to the last frame.
+    first = next(entry["frame"] for entry in traced if entry.get("saved"))
+    last = traced[-1]["frame"]
+    rng = random.Random(KILL_SEED + 1)
+    plans = [(index, rng.randint(first, last - 1), rng.uniform(0, 0.006)) for index in range(kills)]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
+        leads = list(pool.map(lambda p: end_of_game_kill(brevora, work, *p), plans))
+    return last, {kind: leads.count(kind) for kind in sorted(set(leads))}
 
 
 def long_script():
@@ -271,6 +353,10 @@ def main():
         mended = sum(1 for _, d in results if d)
         print(f"{kills} stops over {last} frames and {len(saved)} saved snapshots: every store held one whole "
               f"snapshot ({mid} kept the save of the frame being played, {mended} resumed to an empty tray and dealt)")
+        end_kills = max(1, kills // 2)
+        end_frames, leads = end_of_game_stops(brevora, work, end_kills)
+        print(f"{end_kills} stops over the {end_frames} frames from a stuck tray to the next game's deal: every "
+              f"restart could go on or end ({', '.join(f'{n} to {kind}' for kind, n in leads.items())})")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
