@@ -43,6 +43,7 @@ constexpr const char* kFreeLook = "Effect/NoneAD";
 constexpr float kArrowHigh = 0.75f;
 constexpr float kArrowLow = 0.5f;
 constexpr float kArrowTime = 0.3f;
+constexpr float kPopTime = 0.3f;
 
 // Every occurrence of word taken out of text.
 std::string Without(std::string text, const std::string& word) {
@@ -67,6 +68,16 @@ engine::ParticleSystem* ParticlesOf(GameObject* effect) {
 
 void SetShown(GameObject* object, bool shown) {
     if (object && object->activeSelf() != shown) object->SetActive(shown);
+}
+
+// A bomb appears with a short overshoot rather than all at once.
+void PopIn(GameObject* object) {
+    if (!object) return;
+    const bool shown = object->activeSelf();
+    SetShown(object, true);
+    if (shown) return;
+    object->transform().SetLocalScale({0.2f, 0.2f, 0.2f});
+    Tween::Scale(object, 1.0f, kPopTime).SetEase(engine::Ease::OutBack);
 }
 
 void ResetRotation(GameObject* piece) {
@@ -175,10 +186,10 @@ void BlockControl::GenerateBomb() {
         }
         if (engine::BoxCollider* collider = BombCollider(holder)) collider->enabled = true;
         if (engine::ParticleSystem* idle = ParticlesOf(Child(Child(holder, 0), 0))) idle->Play();
-        SetShown(Child(holder, 2), true);
+        PopIn(Child(holder, 2));
         const int index = holder->transform().GetSiblingIndex();
         if (!free) {
-            SetShown(Child(holder, 1), true);
+            PopIn(Child(holder, 1));
         } else if (builder->mode == Mode::Normal && Prefs::GetInt("Arrows") == 0) {
             if (index >= 0 && index < static_cast<int>(arrows.size())) SetShown(arrows[static_cast<std::size_t>(index)], true);
             if (index == kBoxHolder) ArrowsMove();
@@ -385,7 +396,7 @@ void BlockControl::ReplaceBlock(GameObject* holder, const engine::RaycastHit& hi
     ResetRotation(single);
     prop->isusable = true;
     ColorChange(single);
-    if (IsEndless(builder->mode)) DailyAward::AppearStar(single);
+    if (IsEndless(builder->mode)) builder->AppearStar(single);
     prop->currotateindex = 0;
     // A reused piece keeps the places of its last life; a single cell fits every empty cell.
     rules::CellOffset last;
