@@ -15,6 +15,7 @@
 
 #include "board/enums.h"
 #include "board/rules.h"
+#include "modes/level_manager.h"
 #include "framework/scene/component_ex.h"
 #include "platform/math.h"
 #include "platform/object.h"
@@ -225,6 +226,70 @@ public:
     static void SetLook(engine::GameObject* body, Look look);
     // The cell offsets of any piece template, measured once.
     std::span<const rules::CellOffset> TemplateOffsets(const engine::GameObject* templ);
+
+    // ---- challenge levels (builder_levels.cpp) -------------------------------------------------------
+    // The level being played and its goal: targetnum grows with every piece laid in a Common level,
+    // initialtarget counts the blocks removed or the flowers gathered. A challenge is won once the
+    // progress reaches the goal (also when one clear passes over it).
+    LevelData curLevelData;
+    int targetnum = 0;
+    int initialtarget = 0;
+    // The flowers or stars of the last clears, on their way to the goal icon or the star bar.
+    std::vector<engine::GameObject*> starcount;
+    bool addstarswitch = true;  // a removed block gives its flower or star (off while the settlement wipes)
+    // Pools (inactive holders) and flight parents of the flying blocks, flowers and stars.
+    engine::GameObject* jumpblockcycle = nullptr;
+    engine::GameObject* jumpblockemploy = nullptr;
+    engine::GameObject* flowerlibrary = nullptr;
+    engine::GameObject* floweremploy = nullptr;
+    engine::GameObject* starlibrary = nullptr;
+    engine::GameObject* staremploy = nullptr;
+    // The star bar: its three positions and the markers of the first two, when the scene has them.
+    std::vector<engine::GameObject*> starpos;
+    std::vector<engine::GameObject*> barstar;
+
+    // A cell of a cleared line, its code already lowered: a lock breaks, or the block flies off and
+    // gives its flower or star.
+    void JumpBlockGenerate(engine::GameObject* cell);
+    engine::Sequence JumpBlockGenerate2(engine::GameObject* cell);
+    // The after-clear work: flowers fly to the goal icon, stars to the star bar position i.
+    engine::Sequence FlowerMove(int i);
+    engine::Sequence StarMove(int i);
+    // The win and loss test of a challenge; clears awarding.
+    void ChallengeState();
+    // Maybe gives a dealt piece a star (the endless and calendar deals, the bomb's piece).
+    void AppearStar(engine::GameObject* piece);
+    int FieldStarCount() const;
+    // The star chance for a draw ran (0 to 9) at the running board's score.
+    bool StarRan(int ran) const;
+    static bool StarRan(int ran, int score);
+    // A Common level's goal grows by the cells of a laid piece.
+    void CountPlacedCells(int count);
+    // The challenge fill: the level's first 3 + divide pieces, in slot order.
+    void LevelFill();
+    // One board cell as a level lays it out: code, flag, block look and lock.
+    void LayOutLevelCell(engine::GameObject* cell, int code, bool flag);
+    // The progress title: done + "/" + targetnum, its parts placed for the numbers.
+    void ShowChallengeProgress(int done);
+    bool GoalReached() const { return initialtarget >= targetnum; }
+    // Some tray slot holds a piece that fits.
+    bool AnyUsablePiece() const;
+
+private:
+    void FindLevelReferences();
+    // The first resting object of pool, else a new instance of the template, put in flight under
+    // parent at a world position with no rotation.
+    engine::GameObject* TakeFromPool(engine::GameObject* pool, const char* templatePath, engine::GameObject* parent,
+                                     engine::Vector3 at);
+    static void BackToPool(engine::GameObject* object, engine::GameObject* pool);
+    // Where a flower or star flies: the goal icon's or a star bar position's world place.
+    engine::Vector3 WorldPlaceOf(engine::GameObject* target, engine::Vector3 fallback) const;
+    engine::Sequence StopInputAtGoal();
+    // A flying block goes back to its pool once it has left the screen.
+    engine::Sequence LandFlier(std::uint64_t flierId);
+
+public:
+    // ---- end of challenge levels ---------------------------------------------------------------------
 
 private:
     engine::Sequence Startup();

@@ -206,7 +206,7 @@ void Builder::ExitPreviewRemoveEffect() {
 // --- clearing ---
 
 // A block whose code reached 0 leaves the board; a lock that broke goes, a double lock becomes a lock.
-// The flying block and the collected star come with the challenge levels (JumpBlockGenerate).
+// The first step of JumpBlockGenerate2, which then flies the block off and collects what it carried.
 void Builder::ShowClearedCode(GameObject* cell) {
     GameObject* visual = BlockVisual(cell);
     if (!visual) return;
@@ -241,25 +241,24 @@ engine::Sequence Builder::RemoveEffect(int count) {
     const std::vector<GameObject*> cleared = removeobjs;
     for (GameObject* cell : cleared) {
         Grid* grid = cell->GetComponent<Grid>();
-        if (grid->gridblockdata != 0) grid->gridblockdata -= 1;
-        ShowClearedCode(cell);
-        BuilderLevels::JumpBlockGenerate(cell);
+        grid->gridblockdata = rules::LoweredCode(grid->gridblockdata);
+        JumpBlockGenerate(cell);
     }
     co_await Wait(0.3f);
     if (awarding) co_return;
     switch (target) {
         case Target::None:
             awarding = true;
-            BuilderLevels::StarMove(lastBarStar);
+            StartSequence(StarMove(lastBarStar));
             DailyAward::GetCoin();
             break;
         case Target::Gather:
             awarding = true;
-            BuilderLevels::FlowerMove(lastBarStar);
+            StartSequence(FlowerMove(lastBarStar));
             break;
         case Target::Cleard:
             awarding = true;
-            BuilderLevels::ChallengeState();
+            ChallengeState();
             break;
     }
 }
@@ -271,7 +270,7 @@ void Builder::PlaceScore(int count) {
         Prefs::SetInt(scoretext, rules::SaturatingAdd(ScoreValue(), count));
         if (mode == Mode::Calendar) Calendar::TargetTest();
     }
-    if (target == Target::Cleard) BuilderLevels::CountPlacedCells(count);
+    if (target == Target::Cleard) CountPlacedCells(count);
 }
 
 engine::Sequence Builder::AddScore(int lines, int count) {

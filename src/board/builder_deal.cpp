@@ -107,7 +107,7 @@ bool Builder::ChooseFill() {
     usableareas.clear();
     blocks.clear();
     if (IsChallenge(mode)) {
-        BuilderLevels::LevelFill(blocks);
+        LevelFill();
         return DetectionExist();
     }
     const int day = Calendar::totalLevel();
@@ -266,7 +266,7 @@ engine::Sequence Builder::BlockGenerate() {
         }
         prop->isusable = i < blockstate.size() && blockstate[i];
         if (control) control->ColorChange(piece);
-        if (endless) DailyAward::AppearStar(piece);
+        if (endless) AppearStar(piece);
         prop->currotateindex = 0;
         piece->transform().SetParent(&slot->transform(), false);
         const Vector3 at = slot->transform().position();

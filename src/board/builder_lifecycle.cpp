@@ -191,6 +191,7 @@ void Builder::Awake() {
     FeedBack::Init();
     Input::SetMultiTouchEnabled(false);
     FindReferences();
+    FindLevelReferences();
     FindLooks();
     if (TallScreen()) ApplyTallLayout();
     Instance = this;

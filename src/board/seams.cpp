@@ -15,6 +15,14 @@ void FeedBack::SendMail(const std::string& subject, const std::string& body) {
                          std::to_string(body.size()) + " bytes) is not sent");
 }
 
+void BuilderLevels::JumpBlockGenerate(engine::GameObject* cell) {
+    if (Builder::Instance) Builder::Instance->JumpBlockGenerate(cell);
+}
+
+void DailyAward::GetCoin() {
+    if (Builder::Instance) Builder::Instance->awarding = false;
+}
+
 void TutorialEntry::Guidance() {
     if (Builder::Instance) Builder::Instance->BlockBuilder();
 }

@@ -58,22 +58,6 @@ struct FeedBack {
     static void SendMail(const std::string& subject, const std::string& body);
 };
 
-// The challenge levels' side of the board (later operations of Builder).
-struct BuilderLevels {
-    // Will fly the block of a cleared cell off the board and collect its star or flower.
-    static void JumpBlockGenerate(engine::GameObject* /*cell*/) {}
-    // Will fly the collected stars to the star bar, starting at position barStar.
-    static void StarMove(int /*barStar*/) {}
-    // Will fly the collected flowers to the goal icon.
-    static void FlowerMove(int /*barStar*/) {}
-    // Will test a challenge level for its win or loss.
-    static void ChallengeState() {}
-    // Will grow the goal of a remove-every-block level by the laid cells and update its title.
-    static void CountPlacedCells(int /*count*/) {}
-    // Will add the level's pieces (the first divide + 3 of its list) to the fill.
-    static void LevelFill(std::vector<const engine::GameObject*>& /*blocks*/) {}
-};
-
 // The choice of the day's three challenges (TimeTool's draw by day and history, and the cards shown
 // from the stored keys).
 struct DailyChallenges {
@@ -84,15 +68,20 @@ struct DailyChallenges {
     static void Choose();
 };
 
+// Calls of the board's challenge operations from code written before they existed; they forward to
+// Builder and go once their callers call Builder.
+struct BuilderLevels {
+    static void JumpBlockGenerate(engine::GameObject* cell);
+};
+
 // The challenge of the day, its star bar and the daily award (later operations of Builder).
 struct DailyAward {
     // Will run the daily set-up: the day's challenges and the daily gift. Until then it shows the day's
     // cards.
     static void Award() { DailyChallenges::Choose(); }
-    // Will update the star bar after stars were collected.
-    static void GetCoin() {}
-    // Will maybe give a dealt piece a star.
-    static void AppearStar(engine::GameObject* /*piece*/) {}
+    // Will update the star bar after stars were collected, and end the after-clear work (awarding).
+    // Until then it only ends the after-clear work, so that the next clear's stars fly too.
+    static void GetCoin();
     // Will run the coin award of a full star bar (developer key A).
     static void CoinAward() {}
 };

@@ -145,6 +145,31 @@ Json ArrowsEntry(const BlockControl* control) {
     return arrows;
 }
 
+// The level on the board in the level modes (null otherwise): its identifier, kind, goal (target, which
+// grows with every piece laid in a Common level) and progress, the progress text as shown, the filled
+// cells and the flowers (or calendar stars) still on blocks.
+Json LevelEntry(const Builder* builder) {
+    if (!builder || (!IsChallenge(builder->mode) && builder->mode != Mode::Calendar)) return nullptr;
+    int blocksLeft = 0;
+    int flowersLeft = 0;
+    for (const auto& row : builder->gridstate)
+        for (const Grid* cell : row) {
+            if (!cell || cell->gridblockdata <= 0) continue;
+            ++blocksLeft;
+            if (cell->isstar) ++flowersLeft;
+        }
+    Json level = Json::object();
+    level["levelId"] = builder->curLevelData.levelId;
+    level["kind"] = ModeName(builder->mode);
+    level["divide"] = builder->curLevelData.divide;
+    level["target"] = builder->targetnum;
+    level["progress"] = builder->initialtarget;
+    level["title"] = builder->challengetitle ? Json(builder->challengetitle->text) : Json(nullptr);
+    level["blocks_left"] = blocksLeft;
+    level["flowers_left"] = flowersLeft;
+    return level;
+}
+
 }  // namespace
 
 void FillGameState(Json& dump) {
@@ -203,6 +228,7 @@ void FillGameState(Json& dump) {
     if (const BlockControl* control = BlockControl::Instance; control && control->curblock)
         for (const rules::CellOffset& cell : control->projection) projection.push_back(Json::array({cell.y, cell.x}));
     dump["projection"] = projection;
+    dump["level"] = LevelEntry(builder);
     const BlockControl* control = BlockControl::Instance;
     dump["bombs"] = BombsEntry(control);
     dump["bar"] = BarEntry(control);

@@ -332,8 +332,15 @@ private:
     // ---- end of challenge screens --------------------------------------------------------------------
 
     // ---- level layout (setting_levels.cpp) -----------------------------------------------------------
-    // Lays a level record out on the board and deals its tray.
+public:
+    // Lays a level record out on the board and deals its tray (the board's mode set first). A record
+    // without its 100 cells (a level no file holds, a damaged file) is logged and lays out as an empty
+    // board with no tray.
     void RestoreLevel(const LevelData& level);
+
+private:
+    // The goal picture of the challenge game takes the look of a material.
+    void ShowCondition(const std::string& material);
     // ---- end of level layout -------------------------------------------------------------------------
 
 private:
