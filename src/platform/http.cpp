@@ -203,8 +203,9 @@ void Fail(HttpCallback callback, std::string error) {
 void Submit(const std::string& method, const std::string& url, std::optional<std::string> body,
             const std::optional<std::string>& contentType, const HttpHeaders& headers, HttpCallback callback) {
     if (Observer()) Observer()(method, url);
-    // The state dump shows every request the game makes, refused ones too.
-    EventLog::Push({{"http", method}, {"url", url}});
+    // The state dump shows every request the game makes, refused ones too; without the query, whose
+    // values (device identifiers, keys) differ from one installation to the next.
+    EventLog::Push({{"http", method}, {"url", AddressForLog(url)}});
     if (!NetWorker::NetworkEnabled()) {
         Log::Info("Http: network off, " + method + " not sent");
         Fail(std::move(callback), "network off");

@@ -31,7 +31,8 @@ public:
     static constexpr std::size_t kMaxResponseBytes = 32u << 20;
 
     // Main thread. Only http and https addresses are fetched, anything else fails (through the queue).
-    // Every request, refused ones too, goes to the EventLog as {"http": method, "url": url}.
+    // Every request, refused ones too, goes to the EventLog as {"http": method, "url": url}, the url
+    // without its query or user name (scheme, host, port and path).
     // Header names must be tokens; CR and LF are removed from values. An empty callback is allowed.
     static void Get(const std::string& url, const HttpHeaders& headers, HttpCallback callback);
     static void Post(const std::string& url, std::string body, const std::string& contentType,

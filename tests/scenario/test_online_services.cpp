@@ -172,8 +172,7 @@ TEST_F(OnlineServices, EveryRequestShowsInTheDumpsEvents) {
     const std::string base = servers_.Address();
     EXPECT_TRUE(Has(requests, "POST " + base + "/wz/insert"));
     EXPECT_TRUE(Has(requests, "POST " + base + "/wz/addOnLineTime"));
-    EXPECT_TRUE(Has(requests, "GET " + base + "/referral/list?appkey=brevora-test&p=android&uuid=" +
-                                  engine::Device::UniqueIdentifier()));
+    EXPECT_TRUE(Has(requests, "GET " + base + "/referral/list")) << "without the query and its device identifier";
     EXPECT_TRUE(Has(requests, "GET " + base + "/pics/moon/se.jpg"));
 
     // The heartbeat, 15 s of game time later.
