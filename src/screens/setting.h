@@ -221,6 +221,7 @@ private:
     // ---- end of ad moments ---------------------------------------------------------------------------
 
     // ---- game over (setting_gameover.cpp) -------------------------------------------------------------
+public:
     // The entry of an endless game's end: the revive offer or the end itself (the bomb bar ran out, its
     // video ended without reward, or a game over step decided again).
     void ResurgenceOpen();
