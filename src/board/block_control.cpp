@@ -132,6 +132,10 @@ void BlockControl::DetectionResidue() {
         }
     }
 
+    // A bomb offer stands only while nothing on hand fits: a tray dealt anew under it (the developer
+    // key R) takes it back, so the fitting pieces can be picked.
+    if (anyFits && AnyBombOffered()) ResetBombs();
+
     // 4. Two or more stuck pieces: the bomb offer, which starts the end of the game.
     if (leftblocks.size() >= 2 && !anyFits) {
         if (builder.mode == Mode::Normal || (builder.mode == Mode::Calendar && Prefs::GetInt("CalendarSwitch" + Calendar::ChallengeDate()) == 0))

@@ -23,6 +23,7 @@
 
 namespace engine {
 class Camera;
+class Slider;
 class Tween;
 class Text;
 struct Material;
@@ -201,6 +202,10 @@ public:
     void StarInitialAdaptive();
 
     int ScoreValue() const;  // the stored score of scoretext
+
+    // --- the settlement's star bar (the game over shows it) ---
+    engine::Text* startext = nullptr;      // stars still missing from the star bar
+    engine::Slider* starslider = nullptr;  // the bar's fill
 
     // --- the day's challenge cards and the challenge game's title (the challenge screens use them) ---
     // The challenge page's three cards, in order; each card's kind, level and cleared mark.

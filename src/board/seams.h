@@ -109,6 +109,8 @@ struct Calendar {
     static void ShowBottom(bool /*shown*/) {}
     // Will put the calendar's screen back as the start screen shows it.
     static void UIChange() {}
+    // Will end the daily challenge whose tray is stuck (its own failure, in place of the revive).
+    static void CalendarFail() {}
 };
 
 // The board's bottom bar (bottom of Builder), shown in the challenge games.
@@ -124,20 +126,6 @@ struct TutorialEntry {
     // Will run the tutorial's step for the stored "Guidance"; at 3 (skipped or finished) the endless
     // game goes on. Until the tutorial exists, a skipped tutorial deals the endless game's tray.
     static void Guidance();
-};
-
-// The game over of the endless game.
-struct GameOver {
-    // Will tell whether the game over's effect is the settlement, whose board reset switches board input
-    // on when it ends.
-    static bool EffectIsSettlement() { return false; }
-    // Will run the daily-challenge prompt of the settlement (developer key N).
-    static void DailyChallengePrompt() {}
-    // Will put that prompt back to its start position (developer key J).
-    static void DailyChallengePromptBack() {}
-    // Will run the revive offer's count-down again from where it paused (a video that could not be
-    // shown).
-    static void ResurgenceCountDown() {}
 };
 
 // Coins and treasure boxes.

@@ -218,6 +218,9 @@ void FillGameState(Json& dump) {
     if (const Setting* setting = Setting::Instance)
         for (const std::string& name : setting->OpenPanels()) panels.push_back(name);
     dump["panels"] = panels;
+    // The end of an endless game: the revive count-down, the settlement's shown score and best, the board
+    // reset running (1 revive, 2 next game), and "CurState".
+    dump["gameover"] = Setting::Instance ? Setting::Instance->GameOverState() : nullptr;
     // The challenge page's cards (kind, level, goal, locked, cleared), the badge (null while hidden) and
     // the card being played.
     dump["challenges"] = Setting::Instance ? Setting::Instance->ChallengesState() : nullptr;

@@ -57,6 +57,11 @@ const std::map<std::string, Handler>& Handlers() {
         {"RestartCurChallenge", [](Setting& s) { s.RestartCurChallenge(); }},
         {"BoomTipCheck", [](Setting& s) { s.BoomTipCheck(); }},
         {"WatchAD", [](Setting& s) { s.WatchAD(); }},
+        {"ResurgenceAD", [](Setting& s) { s.ResurgenceAD(); }},
+        {"ResurgenceNoThanks", [](Setting& s) { s.ResurgenceNoThanks(); }},
+        {"TrophyClose", [](Setting& s) { s.TrophyClose(); }},
+        {"SettlementClose", [](Setting& s) { s.SettlementClose(); }},
+        {"Reset", [](Setting& s) { s.Reset(); }},
     };
     return handlers;
 }
@@ -171,6 +176,7 @@ void Setting::Awake() {
     Instance = this;
     FindReferences();
     FindChallengeReferences();
+    FindGameOverReferences();
     WireButtons();
     if (const engine::Material* box = engine::Resources::LoadMaterial("Material/Box")) boxLook_ = box->color;
 }
@@ -191,8 +197,8 @@ void Setting::Update() {
     if (engine::UiInput::focused()) return;
     if (engine::Input::GetKeyDown(engine::KeyCode::B)) BoomTip();
     if (engine::Input::GetKeyDown(engine::KeyCode::L)) Rewards::ItemsPanel();
-    if (engine::Input::GetKeyDown(engine::KeyCode::N)) GameOver::DailyChallengePrompt();
-    if (engine::Input::GetKeyDown(engine::KeyCode::J)) GameOver::DailyChallengePromptBack();
+    if (engine::Input::GetKeyDown(engine::KeyCode::N)) StartSequence(DailyPuzzleAppear());
+    if (engine::Input::GetKeyDown(engine::KeyCode::J)) DailyPuzzleBack();
 }
 
 void Setting::OnDestroy() {
@@ -256,7 +262,7 @@ Sequence Setting::UIClose(GameObject* panel, ObjClose kind) {
         co_await Wait(0.1f);
         PuzzleChallengeClosed();
     }
-    if (!GameOver::EffectIsSettlement()) SetBoardInput(true);
+    if (effect != Effect::Settlement) SetBoardInput(true);
 }
 
 void Setting::Shade() {

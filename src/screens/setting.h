@@ -23,9 +23,10 @@
 
 namespace engine {
 class Animation;
+class Button;
 class Image;
 class Text;
-}
+}  // namespace engine
 struct LevelData;
 enum class Target;
 
@@ -222,9 +223,105 @@ private:
 
     // ---- game over (setting_gameover.cpp) -------------------------------------------------------------
 public:
+    // What the running board reset is for; stored as an integer.
+    enum class Effect { None = 0, Resurgence = 1, Settlement = 2 };
+    // The revive count-down starts at kCountdownStart and steps by kCountdownStep: 60 steps, about 6 s.
+    static constexpr float kCountdownStart = 5.9f;
+    static constexpr float kCountdownStep = 0.1f;
+    // Below this the no-thanks button fades in (over kNoThanksFade), about 3 s into the offer.
+    static constexpr float kNoThanksAt = 4.0f;
+    static constexpr float kNoThanksFade = 1.0f;
+    // The settlement's count-up: kCountUpSteps steps kCountUpStep apart.
+    static constexpr int kCountUpSteps = 40;
+    static constexpr float kCountUpStep = 0.05f;
+
+    // --- scene references ---
+    engine::Text* countdown = nullptr;             // the revive count-down number
+    engine::Button* nothanks = nullptr;            // the revive panel's no-thanks button
+    engine::Text* resurgencescore = nullptr;       // the revive panel's score line
+    engine::GameObject* trophy_effect = nullptr;   // the new-best panel's effect; child 0 holds the particles
+    engine::Text* settlementscore = nullptr;       // the settlement's score and best score
+    engine::Text* settlementbestscore = nullptr;
+    engine::GameObject* scoreGroove = nullptr;     // their backgrounds, sized by digits, and the best's holder
+    engine::GameObject* bestScoreGroove = nullptr;
+    engine::GameObject* bestParent = nullptr;
+    engine::GameObject* dailyPuzzleParent = nullptr;        // the daily-challenge prompt on the settlement
+    std::vector<engine::GameObject*> dailyPuzzleString;     // its letters, scaled in turn
+
+    // --- state ---
+    bool nothanksswitch = false;  // the no-thanks button has not yet faded in during this offer
+    bool ADswtich = false;        // the player chose to watch the video
+    bool runswitch = false;       // the settlement count-up runs
+    Effect effect = Effect::None;
+
     // The entry of an endless game's end: the revive offer or the end itself (the bomb bar ran out, its
     // video ended without reward, or a game over step decided again).
     void ResurgenceOpen();
+    engine::Sequence ResurgenceOpen2();
+    // One step every kCountdownStep while countdownswitch is set; "block_time" as the shown number falls
+    // to audiotimer and below. Starting it again replaces the running one.
+    void StartCountDown(int audiotimer);
+    engine::Sequence ResurgenceCountDown(int audiotimer);
+    engine::Sequence NoThanksAppear();
+    // The revive panel's watch and no-thanks buttons.
+    void ResurgenceAD();
+    void ResurgenceNoThanks();
+    void ResurgenceClose();
+    engine::Sequence ResurgenceClose1();
+    engine::Sequence ResurgenceClose2();
+    // Rows 0 to 4 emptied, their blocks flying off; tray and hold box kept.
+    void ResurgenceEffect();
+    // The board greys cell by cell, then the new best or the settlement.
+    void ChangeGray();
+    engine::Sequence ChangeGray2();
+    engine::Sequence TrophyOpen();
+    // The new-best panel's button.
+    void TrophyClose();
+    engine::Sequence TrophyClose2();
+    void SettlementOpen();
+    engine::Sequence SettlementOpen2();
+    // The grooves sized by the digits of the score and of the larger of score and best.
+    void SettleMentAdaptive(int score, int best);
+    engine::Sequence AddScoreRun(int timer);
+    // The daily-challenge prompt slides in on the settlement (developer key N); key J puts it back.
+    engine::Sequence DailyPuzzleAppear();
+    void DailyPuzzleBack();
+    // The settlement's close button.
+    void SettlementClose();
+    engine::Sequence SettlementClose2();
+    // The board reset: the whole board for the next game (settlement), or rows 0 to removerow - 1.
+    void SettlementReset();
+    engine::Sequence SettlementReset2(int removerow);
+    // The menu's restart button.
+    void Reset();
+
+    // What the state dump shows of the game over.
+    nlohmann::ordered_json GameOverState() const;
+
+private:
+    void FindGameOverReferences();
+    // The rating prompt after the settlements counted 1, 2, 4, 5, 8, 9, 10 and 15 by "Index".
+    void RatingPrompt();
+    // The restart itself, after the interstitial moment of Reset.
+    void Restart();
+    // The menu's restart in a challenge level: the level's own restart once the menu has gone.
+    engine::Sequence RestartChallengeAfterMenu();
+    // The revive video's end for offer number offer.
+    void ReviveVideoEnded(int offer, bool rewarded);
+    // The offer ends without a revive: the panel goes and the game ends.
+    void EndOffer();
+    // The revive offer the watch button's wait belongs to: a wait or a video that answers after its offer
+    // has closed (the count-down ran out meanwhile) changes nothing.
+    int offer_ = 0;
+    bool offerOpen_ = false;
+    // The last rewarded video could not be shown (as opposed to ended without its reward).
+    bool videoUnavailable_ = false;
+    engine::SequenceHandle countdownRun_{};
+    // The grey board and the settlement run (from the graying to the next game's reset): a second call
+    // of ResurgenceOpen meanwhile changes nothing.
+    bool ending_ = false;
+    bool trophyClosing_ = false;
+    bool settlementClosing_ = false;
     // ---- end of game over ----------------------------------------------------------------------------
 
     // ---- challenge screens (setting_challenge.cpp) ---------------------------------------------------

@@ -158,6 +158,8 @@ void Setting::RewardedVideoShown() {
     CloseLoadAD2();
     adPause_ = {};
     if (BlockControl::Instance) BlockControl::Instance->BombVideoShown();
+    // Mend: the first wait ever pauses nothing; a revive count-down must not end the offer under its video.
+    if (offerOpen_) countdownswitch = false;
 }
 
 // Mend: a video that cannot be shown ends as a timed-out wait does: panel closed, bar and count-down running.
@@ -174,9 +176,10 @@ void Setting::RewardedVideoUnavailable() {
         }
         control->BombVideoUnavailable();
     }
+    videoUnavailable_ = true;
     if (paused.countdown) {
         countdownswitch = true;
-        GameOver::ResurgenceCountDown();
+        StartCountDown(5);
     }
 }
 

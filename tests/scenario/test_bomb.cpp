@@ -222,6 +222,23 @@ TEST_F(BombTest, AStarredStuckPieceBecomesAStarredSingleBlock) {
     EXPECT_EQ(MaterialName(&CellsOf(single).GetChild(0)->GetChild(0)->gameObject()), "Star 1");
 }
 
+TEST_F(BombTest, ATrayDealtAnewUnderTheBombsTakesThemBack) {
+    PlayGame(0);
+    StickTray();
+    ASSERT_EQ(Looks(), (std::vector<std::string>{"free", "free", "free", "-"}));
+    // The board empties under the offer (as the developer key's deal finds it), then the key deals anew.
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) {
+            builder().gridstate[r][c]->gridblockdata = 0;
+            Cell(r, c)->transform().GetChild(1)->gameObject().SetActive(false);
+        }
+    ASSERT_EQ(Script("key R\nsettle"), std::nullopt);
+    EXPECT_EQ(Looks(), (std::vector<std::string>{"-", "-", "-", "-"}));
+    EXPECT_EQ(Arrows(), (std::vector<bool>{false, false, false, false}));
+    EXPECT_TRUE(control().isoperation);
+    EXPECT_TRUE(PressPicks(Dump()["tray"][0])) << "the new pieces can be picked";
+}
+
 // ---- Video bombs and their bar ---------------------------------------------------------------------------
 
 TEST_F(BombTest, FourthGameShowsVideoBombsUnderABarThatRunsOutAndBlocksPicking) {
