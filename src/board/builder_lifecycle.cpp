@@ -11,6 +11,7 @@
 #include "board/block_control.h"
 #include "board/builder.h"
 #include "board/seams.h"
+#include "framework/util/config.h"
 #include "modes/challenge_info.h"
 #include "platform/camera.h"
 #include "platform/input.h"
@@ -22,6 +23,7 @@
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "screens/setting.h"
+#include "services/feedback/feed_back.h"
 #include "services/telemetry/game_analytics.h"
 
 using engine::GameObject;
@@ -188,7 +190,7 @@ void Builder::ReadCondition(const nlohmann::json& values) {
 
 void Builder::Awake() {
     ComponentEx::Awake();
-    FeedBack::Init();
+    FeedBack::Instance().Init(nuvel::Config::ID());
     Input::SetMultiTouchEnabled(false);
     FindReferences();
     FindLevelReferences();

@@ -9,12 +9,6 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 
-void FeedBack::SendMail(const std::string& subject, const std::string& body) {
-    // The player's words are not logged: only that they could not go out.
-    engine::Log::Warning("FeedBack: mail is not set up in this build; the feedback '" + subject + "' (" +
-                         std::to_string(body.size()) + " bytes) is not sent");
-}
-
 void BuilderLevels::JumpBlockGenerate(engine::GameObject* cell) {
     if (Builder::Instance) Builder::Instance->JumpBlockGenerate(cell);
 }

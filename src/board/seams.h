@@ -49,15 +49,6 @@ struct Tutorial {
 
 // ---- Board dealing and scoring side ----------------------------------------------------------------
 
-// The feedback mailer.
-struct FeedBack {
-    // Will read the mail settings ("SendEmail", "EmailPassward", "ReciveEmail") from the configuration.
-    static void Init() {}
-    // Will send the player's feedback by mail on a worker, with no result actions. Until then the text
-    // is not sent, and the log says so.
-    static void SendMail(const std::string& subject, const std::string& body);
-};
-
 // The choice of the day's three challenges (TimeTool's draw by day and history, and the cards shown
 // from the stored keys).
 struct DailyChallenges {

@@ -5,6 +5,7 @@
 #include "screens/ad_components.h"
 #include "screens/audio_manager.h"
 #include "screens/destroy_self.h"
+#include "screens/feedback_note.h"
 #include "screens/setting.h"
 #include "screens/unpause_particle_system.h"
 
@@ -13,6 +14,7 @@ void RegisterScreenComponents() {
     engine::ComponentRegistry::Register<ChallengeInfo>();
     engine::ComponentRegistry::Register<AudioManager>();
     engine::ComponentRegistry::Register<DestroySelf>();
+    engine::ComponentRegistry::Register<FeedbackNote>();
     engine::ComponentRegistry::Register<UnpauseParticleSystem>();
     RegisterAdComponents();
 }

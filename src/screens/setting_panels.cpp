@@ -16,8 +16,10 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "screens/audio_manager.h"
+#include "screens/feedback_note.h"
 #include "screens/setting.h"
 #include "screens/util.h"
+#include "services/feedback/feed_back.h"
 #include "services/manager/sdk_manager.h"
 #include "services/telemetry/game_analytics.h"
 
@@ -263,8 +265,18 @@ void Setting::Send() {
         Log::Warning("Setting: the feedback form has no input field (child 1 of the form, child 3 of the panel)");
         return;
     }
-    // Sent as typed, also when empty.
-    FeedBack::SendMail(kFeedbackSubject, input->text());
+    // Sent as typed, also when empty. The note shows the mail's way; it is told before the send,
+    // since a send that cannot start answers at once.
+    FeedbackNote* note = mailpanel->GetComponent<FeedbackNote>();
+    if (note) note->Sending(input->text());
+    FeedBack::Instance().SendMail(
+        kFeedbackSubject, input->text(),
+        [] {
+            if (FeedbackNote::Instance) FeedbackNote::Instance->Sent();
+        },
+        [](const std::string& message) {
+            if (FeedbackNote::Instance) FeedbackNote::Instance->Failed(message);
+        });
     AudioManager::PlaySFX("block_tap");
     SetActive(form, false);
     SetActive(ChildAt(mailpanel, kMailThanks), true);
