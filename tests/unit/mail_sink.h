@@ -78,14 +78,21 @@ public:
     MailSink() = default;
     MailSink(const MailSink&) = delete;
     MailSink& operator=(const MailSink&) = delete;
-    ~MailSink() {
+    ~MailSink() { Stop(); }
+
+    // Ends the server and removes its folder; the destructor does the same. For a process that ends
+    // without destructors, whose server would otherwise outlive it.
+    void Stop() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
         }
         if (outputFd_ >= 0) ::close(outputFd_);
+        outputFd_ = -1;
         std::error_code ignored;
         if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+        folder_.clear();
     }
 
     // Empty on success, otherwise what went wrong.
