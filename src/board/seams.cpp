@@ -9,10 +9,6 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 
-void BuilderLevels::JumpBlockGenerate(engine::GameObject* cell) {
-    if (Builder::Instance) Builder::Instance->JumpBlockGenerate(cell);
-}
-
 void DailyAward::GetCoin() {
     if (Builder::Instance) Builder::Instance->awarding = false;
 }

@@ -59,12 +59,6 @@ struct DailyChallenges {
     static void Choose();
 };
 
-// Calls of the board's challenge operations from code written before they existed; they forward to
-// Builder and go once their callers call Builder.
-struct BuilderLevels {
-    static void JumpBlockGenerate(engine::GameObject* cell);
-};
-
 // The challenge of the day, its star bar and the daily award (later operations of Builder).
 struct DailyAward {
     // Will run the daily set-up: the day's challenges and the daily gift. Until then it shows the day's

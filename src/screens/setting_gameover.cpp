@@ -569,7 +569,7 @@ Sequence Setting::SettlementReset2(int removerow) {
             // The grey look goes with the block, so the next block laid here is not born grey.
             Builder::SetLook(ChildAt(visual, 0), builder->looks().underBlock);
             SetActive(visual, false);
-            BuilderLevels::JumpBlockGenerate(cell);
+            builder->JumpBlockGenerate(cell);
             // Stars are not collected while the board is wiped; an empty cell carries none.
             grid->isstar = false;
         }
