@@ -7,6 +7,7 @@
 // forgiving one. A few boards are drawn by hand below; the maker checks those the same way.
 //
 //     brevora_level_maker [--assets DIR] [--out DIR] [--seed N]      writes DIR/common and DIR/flower
+//     brevora_level_maker --check                                     exit 1 when a file on disk differs
 //
 // The output depends only on the seed and the piece templates.
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "level_file.h"
@@ -468,20 +470,34 @@ std::vector<Spec> Specs() {
 
 }  // namespace
 
+namespace {
+
+std::string FileText(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::filesystem::path assets = BREVORA_ASSETS_DIR;
-    std::filesystem::path out = assets / "levels";
+    std::optional<std::filesystem::path> out;
     unsigned seed = 2026;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool check = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--assets") assets = argv[i + 1];
-        else if (arg == "--out") out = argv[i + 1];
-        else if (arg == "--seed") seed = static_cast<unsigned>(std::stoul(argv[i + 1]));
+        if (arg == "--check") check = true;
+        else if (arg == "--assets" && i + 1 < argc) assets = argv[++i];
+        else if (arg == "--out" && i + 1 < argc) out = argv[++i];
+        else if (arg == "--seed" && i + 1 < argc) seed = static_cast<unsigned>(std::stoul(argv[++i]));
         else {
-            std::cerr << "usage: brevora_level_maker [--assets DIR] [--out DIR] [--seed N]\n";
+            std::cerr << "usage: brevora_level_maker [--assets DIR] [--out DIR] [--seed N] [--check]\n";
             return 2;
         }
     }
+    if (!out) out = assets / "levels";
     Templates templates;
     for (int id = 1; id <= 34; ++id) {
         std::string error;
@@ -501,9 +517,18 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
-        const std::filesystem::path folder = out / (spec.kind == Kind::Clear ? "common" : "flower");
+        const std::filesystem::path folder = *out / (spec.kind == Kind::Clear ? "common" : "flower");
+        const std::filesystem::path file = folder / (std::to_string(spec.levelId) + ".json");
+        const std::string text = challenge::RecordText(record);
+        if (check) {
+            if (FileText(file) != text) {
+                std::cerr << file.string() << " differs from what the maker writes\n";
+                status = 1;
+            }
+            continue;
+        }
         std::filesystem::create_directories(folder);
-        std::ofstream(folder / (std::to_string(spec.levelId) + ".json")) << challenge::RecordText(record);
+        std::ofstream(file) << text;
         std::cout << folder.filename().string() << "/" << spec.levelId << " written\n" << std::flush;
     }
     return status;
