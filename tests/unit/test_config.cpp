@@ -28,17 +28,20 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-// Each test starts from an empty configuration and an assets folder of its own.
+// Each test starts from an empty configuration and assets and data folders of its own (a deployment's
+// local configuration file in the data folder must not reach a test).
 class ConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Files::SetAssetsFolder(assets.path());
+        engine::Files::SetDataFolder(data.path());
         Forget();
     }
     void TearDown() override {
         Forget();
         Config::Use(IDConfig{});
         engine::Files::SetAssetsFolder({});
+        engine::Files::SetDataFolder({});
     }
     static void Forget() {
         NuvelUtil::Instance().ClearCachesForTests();
@@ -48,6 +51,7 @@ protected:
 
     LogCapture log;
     TempFolder assets;
+    TempFolder data;
 };
 
 TEST_F(ConfigTest, LookupsTakeTheLastExactMatch) {
