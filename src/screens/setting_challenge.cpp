@@ -399,12 +399,14 @@ void Setting::Return() {
 // ---- completion -------------------------------------------------------------------------------------
 
 void Setting::Complete() {
+    Builder* builder = Builder::Instance;
+    const std::string progress = builder && builder->challengetitle ? builder->challengetitle->text : "";
+    Log::Info("Setting: challenge card " + std::to_string(curchallengelevel) + " complete at " + progress);
     SetBoardInput(false);
     if (GameObject* fireworks = ChildAt(lihua, 0))
         if (auto* particles = fireworks->GetComponent<engine::ParticleSystem>()) particles->Play();
     UI(complete, ObjClose::Complete);
-    Builder* builder = Builder::Instance;
-    if (complete_text && builder && builder->challengetitle) complete_text->text = builder->challengetitle->text;
+    if (complete_text) complete_text->text = progress;
     startTimer = 0;
     isTimer = true;
     StartSequence(CompleteTimer());
@@ -471,6 +473,7 @@ void Setting::ReturnDecide() {
 // ---- failure ----------------------------------------------------------------------------------------
 
 void Setting::Fail() {
+    Log::Info("Setting: challenge card " + std::to_string(curchallengelevel) + " lost");
     SendItem(RecordItem::EnterChallengeFailedPlayer);
     StartSequence(FailOpen());
 }

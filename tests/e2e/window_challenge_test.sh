@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# A player in the real window plays a challenge: on the start screen taps the challenge button, starts
+# the first card of the page, reads the rules and closes them, then lays the level's pieces with the
+# mouse along the winning line the level solver finds, until the completion panel shows; the page of
+# the other cards follows. Every pointer event is sent by the window system (the window is the reference
+# screen's size, so its pixels are the reference pixels): the taps and drags a headless run makes for
+# the same line, played back frame by frame. Usage:
+# window_challenge_test.sh BREVORA SOURCE_DIR SOLVER, through xvfb-run (see CMakeLists.txt).
+here=$(dirname "$0")
+source "$here/window_common.sh" "$@"
+solver=${3:?usage: $0 BREVORA SOURCE_DIR SOLVER}
+
+# The day's first card is the easy remove-every-block level 102; its winning line, one move per line:
+# slot row col.
+"$solver" --assets "$assets" "$assets/levels/common/102.json" > "$work/solved.json" || fail "the solver failed"
+python3 - "$work/solved.json" > "$work/line.txt" <<'PY' || fail "the solver found no winning line"
+import json, sys
+solved = json.loads(open(sys.argv[1]).read().splitlines()[0])
+assert solved["winnable"] and solved["moves"], solved
+for move in solved["moves"]:
+    print(move["slot"], move["row"], move["col"])
+PY
+
+# The challenges unlocked with the stars of the day, as the star bar leaves them, before the game starts:
+# the button reads the unlock when the scene wakes. The same for the window's data folder and for the
+# headless one that finds the places.
+unlock='pref set UnLock int 1\npref set TodayStar int 20\nsettle\n'
+for data in "$work/data" "$work/where"; do
+  printf "$unlock" | "$brevora" --headless --assets-dir "$assets" --data-dir "$data" --seed 7 --date 2026-12-23 \
+    --script - > /dev/null || fail "the run that unlocks the challenges failed"
+done
+
+# The pointer events that play it, asked of a headless run with the same seed and date that taps the
+# buttons and drags the pieces along the line: its recording is played in the window with the same
+# numbers of frames between events (a scripted window steps by the fixed frame time, as headless runs
+# do), so every tap and press meets the game in the state the headless run met it in.
+{
+  printf 'settle\nclick Canvas/StartPanel/ChallengeButton\nsettle\nclick Canvas/PuzzleChallenge/Card0/Start\nsettle\n'
+  printf 'click Canvas/ChallengeRull/Close\nsettle\n'
+  while read -r slot row col; do printf 'drag %s %s %s\nsettle\n' "$slot" "$row" "$col"; done < "$work/line.txt"
+  printf 'dump\n'
+} > "$work/where.txt"
+"$brevora" --headless --assets-dir "$assets" --data-dir "$work/where" --seed 7 --date 2026-12-23 \
+  --record "$work/where.jsonl" --script "$work/where.txt" > "$work/where.out" || fail "the headless run of the line failed"
+python3 - "$work" <<'PY' || fail "the headless run did not win the level along the solver's line"
+import json, os, sys
+work = sys.argv[1]
+dump = [json.loads(l) for l in open(os.path.join(work, "where.out")) if l.startswith('{"frame"')][-1]
+assert dump["level"]["progress"] >= dump["level"]["target"], dump["level"]
+assert dump["challenges"]["cards"][0]["cleared"], dump["challenges"]
+# The recording's pointer events (origin bottom-left) as window pixels, each with the frames that passed
+# since the one before it.
+events = [json.loads(l) for l in open(os.path.join(work, "where.jsonl"))][1:]
+pointer = [e for e in events if e.get("event") in ("down", "move", "up")]
+with open(os.path.join(work, "events.txt"), "w") as out:
+    last = pointer[0]["frame"]
+    for e in pointer:
+        print(e["event"], round(e["x"]), round(1136 - e["y"]), e["frame"] - last, file=out)
+        last = e["frame"]
+PY
+
+# The window's script goes on waiting while the mouse plays, so that every frame steps by the fixed frame
+# time as the headless run's did: a lifted piece rises by a step per frame for its first moments, so
+# frames of another length would put it elsewhere under the same pointer.
+printf 'settle\nscreenshot %s/start.png\nwait 900\n' "$work" > "$work/first.txt"
+start_window --window 640x1136 --script "$work/first.txt" --dump-state "$work/final.json" > "$work/log.txt" 2>&1
+wait_for_file "$work/start.png"
+# At least the recorded frames between events, and two where they follow each other, so that each is
+# read in a frame of its own; a press is held still a moment before it is let go.
+while read -r kind x y frames; do
+  wait_frames "$((frames < 2 ? 2 : frames))"
+  xdotool mousemove --window "$window" "$x" "$y"
+  case "$kind" in
+    down) xdotool mousedown 1 ;;
+    up)
+      wait_frames 20
+      xdotool mouseup 1
+      ;;
+  esac
+done < "$work/events.txt"
+wait_until "the completion panel" grep -q "Setting: challenge card 0 complete" "$work/log.txt"
+# The panel stays 2 s, closes in 0.3 s, and the page of the other cards opens 0.1 s later.
+wait_frames 240
+status=0
+close_window > /dev/null || status=$?
+if [ "$status" -ne 0 ]; then echo "brevora exited with $status after Ctrl+Q"; exit 1; fi
+
+python3 - "$work" <<'PY'
+import json, os, sys
+work = sys.argv[1]
+final = json.load(open(os.path.join(work, "final.json")))
+log = open(os.path.join(work, "log.txt")).read()
+level = final["level"]
+assert final["mode"] == "Common" and level["levelId"] == 102, (final["mode"], level)
+assert level["progress"] >= level["target"], level
+assert final["challenges"]["cards"][0]["cleared"], final["challenges"]
+assert final["panels"] == ["puzzlechallenge"], final["panels"]
+print("challenge page, card 0, the rules, the solver's line laid with the mouse, completed at",
+      level["title"], "and the page again")
+PY
