@@ -251,7 +251,7 @@ def fail():
         title("Out of moves", 264),
         node("NoMoves", [0, 140], [140, 140], [image("UI/Challenge/NoMoves")]),
         node("Message", [0, 34], [460, 50],
-             [label("None of the pieces fits on the board.", 26, "#dfe6ff", bold=False, outline=None)]),
+             [label("No more moves for this level.", 26, "#dfe6ff", bold=False, outline=None)]),
         progress_row(-44, "fail_target", "fail_text"),
         primary("Replay", [0, -150], "Try again", icon="UI/Icons/NewGame"),
         quiet("Exit", [0, -244], "Other challenges", size=(300, 72)),
