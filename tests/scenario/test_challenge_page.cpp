@@ -12,6 +12,7 @@
 #include "board/seams.h"
 #include "modes/challenge_info.h"
 #include "modes/level_manager.h"
+#include "platform/effects.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "scenario_world.h"
@@ -421,6 +422,30 @@ TEST_F(ChallengePage, AfterALossAnotherCardCanBeChosenFromThePage) {
     EXPECT_TRUE(RunUntil([&] { return PanelOpen("complete"); }, 3));
 }
 
+// ---- the pop-up of an unlocked card -----------------------------------------------------------------
+
+TEST_F(FromStart, TheUnlockPopUpHoldsTheShadeForTwoSecondsAndItsPlayButtonStartsTheCardAtOnce) {
+    RulesRead();
+    setting().PuzzlePage(1);
+    // Settling would outwait the 2 s: the tap comes within them.
+    ASSERT_NO_FATAL_FAILURE(Run(std::string("wait 0.5\n") + kTapShade + "\nwait 0.8"));
+    EXPECT_EQ(Panels(), std::vector<std::string>{"puzzlepage"}) << "the shade does not close it in its first 2 s";
+    ASSERT_NO_FATAL_FAILURE(Run("click Canvas/PuzzlePage/Now\nwait 0.7"));
+    EXPECT_EQ(Panels(), std::vector<std::string>{"challengetarget"});
+    EXPECT_EQ(Dump()["mode"], "Flower");
+    EXPECT_EQ(Dump()["challenges"]["curchallengelevel"], 1);
+    ASSERT_NO_FATAL_FAILURE(Run("settle"));
+    EXPECT_TRUE(Panels().empty());
+    EXPECT_EQ(Dump()["screen"], "challenge");
+
+    // Later closes it at once too, and leaves the screen as it was.
+    ASSERT_NO_FATAL_FAILURE(Run("click Canvas/ChallengePanel/ChallengeGame/Leave\nsettle\nclick Canvas/ReturnPanel/Leave\nsettle"));
+    setting().PuzzlePage(2);
+    ASSERT_NO_FATAL_FAILURE(Run("wait 0.5\nclick Canvas/PuzzlePage/Later\nsettle"));
+    EXPECT_TRUE(Panels().empty());
+    EXPECT_EQ(Dump()["mode"], "Normal");
+}
+
 // ---- the page from the start screen -----------------------------------------------------------------
 
 TEST_F(ChallengePage, ThePageClosedOnTheStartScreenStaysThere) {
@@ -458,6 +483,13 @@ TEST_P(Badge, TheBadgeCountsUnlockedCardsNotYetClearedAndTheCardsShowTheirLock) 
         EXPECT_TRUE(challenges["badge"].is_null());
     } else {
         EXPECT_EQ(challenges["badge"], c.badge);
+    }
+    // The button breathes ("move") while a card waits; with none it settles once ("move2").
+    auto* motion = builder().challengebtn->transform().GetChild(0)->gameObject().GetComponent<engine::Animation>();
+    ASSERT_NE(motion, nullptr);
+    if (c.unlock == 1) {
+        EXPECT_EQ(motion->IsPlaying("move"), c.badge > 0);
+        EXPECT_EQ(motion->IsPlaying("move2"), c.badge < 0);
     }
     if (c.unlock == 0) return;
     ASSERT_NO_FATAL_FAILURE(OpenPageFromStart());
