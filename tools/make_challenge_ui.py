@@ -14,10 +14,11 @@
     python3 tools/make_challenge_ui.py --check    exit 1 when a file on disk differs from what would be written
 """
 
-import argparse
 import json
 import os
 import sys
+
+import asset_files
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 ASSETS = os.path.join(ROOT, "assets")
@@ -501,30 +502,5 @@ def outputs():
     return texts
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--check", action="store_true", help="compare instead of writing")
-    args = parser.parse_args()
-    differing = []
-    for path, content in outputs().items():
-        old = None
-        if os.path.exists(path):
-            with open(path) as f:
-                old = f.read()
-        if old == content:
-            continue
-        if args.check:
-            differing.append(os.path.relpath(path, ROOT))
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path + ".tmp", "w") as f:
-            f.write(content)
-        os.replace(path + ".tmp", path)
-    if differing:
-        print("out of date: " + ", ".join(differing), file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(asset_files.main(__doc__, outputs, ROOT))
