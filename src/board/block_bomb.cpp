@@ -71,6 +71,18 @@ void SetShown(GameObject* object, bool shown) {
 }
 
 // A bomb appears with a short overshoot rather than all at once.
+// A holder's bomb no longer offered: its collider off, its idle effect started again (hidden and shown),
+// its video label and marker hidden.
+void StandDown(GameObject* holder) {
+    if (engine::BoxCollider* collider = BombCollider(holder)) collider->enabled = false;
+    if (GameObject* idle = Child(Child(holder, 0), 0)) {
+        idle->SetActive(false);
+        idle->SetActive(true);
+    }
+    SetShown(Child(holder, 1), false);
+    SetShown(Child(holder, 2), false);
+}
+
 void PopIn(GameObject* object) {
     if (!object) return;
     const bool shown = object->activeSelf();
@@ -342,13 +354,7 @@ void BlockControl::BoomBoom(const engine::RaycastHit& hit) {
     engine::Transform& holders = builder->boombuilder->transform();
     for (int i = 0; i < holders.childCount(); ++i) {
         GameObject* holder = &holders.GetChild(i)->gameObject();
-        if (engine::BoxCollider* collider = BombCollider(holder)) collider->enabled = false;
-        if (GameObject* idle = Child(Child(holder, 0), 0)) {
-            idle->SetActive(false);
-            idle->SetActive(true);
-        }
-        SetShown(Child(holder, 1), false);
-        SetShown(Child(holder, 2), false);
+        StandDown(holder);
         if (Prefs::GetInt("Arrows") == 0) {
             if (i < static_cast<int>(arrows.size())) SetShown(arrows[static_cast<std::size_t>(i)], false);
             if (builder->mode == Mode::Normal && i == kBoxHolder) Prefs::SetInt("Arrows", 1);
@@ -419,13 +425,7 @@ void BlockControl::ReplaceBlock(GameObject* holder, const engine::RaycastHit& hi
 void BlockControl::ResetBombs() {
     for (int i = 0; i < 4; ++i) {
         GameObject* holder = BombHolder(i);
-        if (engine::BoxCollider* collider = BombCollider(holder)) collider->enabled = false;
-        if (GameObject* idle = Child(Child(holder, 0), 0)) {
-            idle->SetActive(false);
-            idle->SetActive(true);
-        }
-        SetShown(Child(holder, 1), false);
-        SetShown(Child(holder, 2), false);
+        StandDown(holder);
     }
     barswitch = false;
     isoperation = true;
