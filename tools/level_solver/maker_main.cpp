@@ -151,7 +151,8 @@ struct Design {
     std::vector<int> spares;
 };
 
-struct Spec {
+// What one level is to be: its kind, identifier, difficulty and the shape its steps follow.
+struct Plan {
     Kind kind = Kind::Clear;
     int levelId = 0;
     bool easy = false;
@@ -164,20 +165,20 @@ class Maker {
 public:
     Maker(Templates templates, unsigned seed) : t_(std::move(templates)), random_(seed) {}
 
-    std::optional<challenge::Level> MakeLevel(const Spec& spec, challenge::Record& record);
+    std::optional<challenge::Level> MakeLevel(const Plan& plan, challenge::Record& record);
 
 private:
     int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
     bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
 
-    std::optional<Design> Build(const Spec& spec);
+    std::optional<Design> Build(const Plan& plan);
     // One step back from `after`, the placement found at random; nullopt when this try found none.
-    std::optional<std::pair<Board, Placement>> StepBack(const Board& after, const Spec& spec, unsigned lockSeed,
+    std::optional<std::pair<Board, Placement>> StepBack(const Board& after, const Plan& plan, unsigned lockSeed,
                                                         std::optional<Placement> forced, unsigned* rows,
                                                         unsigned* columns);
-    void ChooseFlowers(const Spec& spec, Design& design);
-    void Decorate(const Spec& spec, Design& design);
-    challenge::Level ToLevel(const Spec& spec, const Design& design, std::vector<std::string>& names, int& target);
+    void ChooseFlowers(const Plan& plan, Design& design);
+    void Decorate(const Plan& plan, Design& design);
+    challenge::Level ToLevel(const Plan& plan, const Design& design, std::vector<std::string>& names, int& target);
 
     Templates t_;
     std::mt19937 random_;
@@ -193,10 +194,10 @@ int PieceFor(std::mt19937& random, bool easy) {
     return pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(random)];
 }
 
-std::optional<std::pair<Board, Placement>> Maker::StepBack(const Board& after, const Spec& spec, unsigned lockSeed,
+std::optional<std::pair<Board, Placement>> Maker::StepBack(const Board& after, const Plan& plan, unsigned lockSeed,
                                                            std::optional<Placement> forced, unsigned* rows,
                                                            unsigned* columns) {
-    const Placement p = forced ? *forced : Placement{PieceFor(random_, spec.easy), Pick(0, kN - 1), Pick(0, kN - 1)};
+    const Placement p = forced ? *forced : Placement{PieceFor(random_, plan.easy), Pick(0, kN - 1), Pick(0, kN - 1)};
     const std::vector<rules::BoardCell> cells = t_.Covered(p);
     for (const rules::BoardCell c : cells)
         if (!Inside(c) || after[c.row][c.col] > 1) return std::nullopt;
@@ -207,7 +208,7 @@ std::optional<std::pair<Board, Placement>> Maker::StepBack(const Board& after, c
     }
     auto lockAt = [&](rules::BoardCell c) {
         // The same answer for a cell and its images, so a symmetric pair of steps stays symmetric.
-        const rules::BoardCell i = Image(spec.symmetry, c);
+        const rules::BoardCell i = Image(plan.symmetry, c);
         const int a = std::min(c.row * kN + c.col, i.row * kN + i.col);
         return ((static_cast<unsigned>(a) * 2654435761u ^ lockSeed) >> 7) % 8 == 0;
     };
@@ -249,17 +250,17 @@ unsigned ImageLines(unsigned mask, bool rowsMask, Symmetry s) {
     return out;
 }
 
-std::optional<Design> Maker::Build(const Spec& spec) {
+std::optional<Design> Maker::Build(const Plan& plan) {
     Board board{};
     std::vector<Placement> backwards;
     const unsigned lockSeed = static_cast<unsigned>(random_());
-    for (int tries = 0; tries < 400 && static_cast<int>(backwards.size()) < spec.steps; ++tries) {
+    for (int tries = 0; tries < 400 && static_cast<int>(backwards.size()) < plan.steps; ++tries) {
         unsigned rows = 0, columns = 0;
-        auto first = StepBack(board, spec, lockSeed, std::nullopt, &rows, &columns);
+        auto first = StepBack(board, plan, lockSeed, std::nullopt, &rows, &columns);
         if (!first) continue;
         std::vector<Placement> round{first->second};
         Board before = first->first;
-        const std::optional<Placement> image = t_.ImageOf(first->second, spec.symmetry);
+        const std::optional<Placement> image = t_.ImageOf(first->second, plan.symmetry);
         if (!image) continue;
         auto sameCells = [&](const Placement& a, const Placement& b) {
             auto x = t_.Covered(a), y = t_.Covered(b);
@@ -269,19 +270,19 @@ std::optional<Design> Maker::Build(const Spec& spec) {
             return x == y;
         };
         if (!sameCells(*image, first->second)) {
-            unsigned imageRows = ImageLines(rows, true, spec.symmetry);
-            unsigned imageColumns = ImageLines(columns, false, spec.symmetry);
-            auto second = StepBack(before, spec, lockSeed, image, &imageRows, &imageColumns);
+            unsigned imageRows = ImageLines(rows, true, plan.symmetry);
+            unsigned imageColumns = ImageLines(columns, false, plan.symmetry);
+            auto second = StepBack(before, plan, lockSeed, image, &imageRows, &imageColumns);
             if (!second) continue;
             round.push_back(second->second);
             before = second->first;
         }
-        if (static_cast<int>(backwards.size() + round.size()) > spec.steps) continue;
-        if (!Symmetric(before, spec.symmetry) || HasFullLine(before)) continue;
+        if (static_cast<int>(backwards.size() + round.size()) > plan.steps) continue;
+        if (!Symmetric(before, plan.symmetry) || HasFullLine(before)) continue;
         board = before;
         backwards.insert(backwards.end(), round.begin(), round.end());
     }
-    if (static_cast<int>(backwards.size()) != spec.steps) return std::nullopt;
+    if (static_cast<int>(backwards.size()) != plan.steps) return std::nullopt;
     Design design;
     design.board = board;
     design.line.assign(backwards.rbegin(), backwards.rend());
@@ -290,7 +291,7 @@ std::optional<Design> Maker::Build(const Spec& spec) {
 
 // Flowers sit on blocks the line removes, in whole orbits of the symmetry; a hard level prefers locked
 // blocks, which need more than one clear.
-void Maker::ChooseFlowers(const Spec& spec, Design& design) {
+void Maker::ChooseFlowers(const Plan& plan, Design& design) {
     Board board = design.board;
     std::array<bool, challenge::kCells> removed{};
     for (const Placement& p : design.line) {
@@ -301,14 +302,14 @@ void Maker::ChooseFlowers(const Spec& spec, Design& design) {
                 if (before[r][c] > 0 && board[r][c] == 0 && design.board[r][c] > 0) removed[static_cast<std::size_t>(r * kN + c)] = true;
     }
     // Keep only cells never filled by a placement before their removal: those are the level's own blocks.
-    const double chance = spec.easy ? 0.35 : 0.3;
+    const double chance = plan.easy ? 0.35 : 0.3;
     for (int r = 0; r < kN; ++r)
         for (int c = 0; c < kN; ++c) {
-            const rules::BoardCell i = Image(spec.symmetry, {r, c});
+            const rules::BoardCell i = Image(plan.symmetry, {r, c});
             if (i.row * kN + i.col < r * kN + c) continue;
             if (!removed[static_cast<std::size_t>(r * kN + c)] || !removed[static_cast<std::size_t>(i.row * kN + i.col)]) continue;
             const bool locked = design.board[r][c] > 1;
-            if (!Chance(locked && !spec.easy ? 0.7 : chance)) continue;
+            if (!Chance(locked && !plan.easy ? 0.7 : chance)) continue;
             design.flowers[static_cast<std::size_t>(r * kN + c)] = true;
             design.flowers[static_cast<std::size_t>(i.row * kN + i.col)] = true;
         }
@@ -316,7 +317,7 @@ void Maker::ChooseFlowers(const Spec& spec, Design& design) {
 
 // A flower board keeps blocks the line never clears: small boxes and bars in symmetric pairs, off every
 // cleared line and every placed cell, so the line stays the same; some are locked.
-void Maker::Decorate(const Spec& spec, Design& design) {
+void Maker::Decorate(const Plan& plan, Design& design) {
     unsigned clearedRows = 0, clearedColumns = 0, coveredCells[kN] = {};
     Board board = design.board;
     for (const Placement& p : design.line) {
@@ -338,7 +339,7 @@ void Maker::Decorate(const Spec& spec, Design& design) {
     // A box, a bar across or a bar down, as cells from its top-left.
     static const std::vector<std::vector<rules::BoardCell>> kShapes = {
         {{0, 0}, {0, 1}, {1, 0}, {1, 1}}, {{0, 0}, {0, 1}}, {{0, 0}, {1, 0}}, {{0, 0}, {0, 1}, {0, 2}}};
-    const int pieces = spec.easy ? Pick(0, 1) : Pick(1, 3);
+    const int pieces = plan.easy ? Pick(0, 1) : Pick(1, 3);
     for (int tries = 0, placed = 0; tries < 60 && placed < pieces; ++tries) {
         const auto& shape = kShapes[static_cast<std::size_t>(Pick(0, static_cast<int>(kShapes.size()) - 1))];
         const rules::BoardCell at{Pick(0, kN - 1), Pick(0, kN - 1)};
@@ -346,20 +347,20 @@ void Maker::Decorate(const Spec& spec, Design& design) {
         for (const rules::BoardCell d : shape) {
             const rules::BoardCell c{at.row + d.row, at.col + d.col};
             cells.push_back(c);
-            cells.push_back(Image(spec.symmetry, c));
+            cells.push_back(Image(plan.symmetry, c));
         }
         if (!std::all_of(cells.begin(), cells.end(), free)) continue;
-        const int code = Chance(spec.easy ? 0.15 : 0.5) ? 2 : 1;
+        const int code = Chance(plan.easy ? 0.15 : 0.5) ? 2 : 1;
         for (const rules::BoardCell c : cells) design.board[c.row][c.col] = code;
         ++placed;
     }
 }
 
-challenge::Level Maker::ToLevel(const Spec& spec, const Design& design, std::vector<std::string>& names, int& target) {
+challenge::Level Maker::ToLevel(const Plan& plan, const Design& design, std::vector<std::string>& names, int& target) {
     challenge::Level level;
-    level.levelId = spec.levelId;
-    level.kind = spec.kind;
-    level.divide = spec.divide;
+    level.levelId = plan.levelId;
+    level.kind = plan.kind;
+    level.divide = plan.divide;
     level.codes = design.board;
     level.flowers = design.flowers;
     std::vector<int> tray;
@@ -371,13 +372,13 @@ challenge::Level Maker::ToLevel(const Spec& spec, const Design& design, std::vec
         names.push_back(std::to_string(id));
         level.tray.push_back(t_.pieces.at(id));
     }
-    if (spec.kind == Kind::Clear) {
+    if (plan.kind == Kind::Clear) {
         target = challenge::FilledCells(design.board);
     } else {
         const int flowers = static_cast<int>(std::count(design.flowers.begin(), design.flowers.end(), true));
         // An easy level forgives one flower, as long as a single piece cannot gather the rest.
         target = flowers;
-        if (spec.easy) {
+        if (plan.easy) {
             level.target = flowers - 1;
             const challenge::Solution quickest = challenge::Solve(level, {true, 200'000});
             if (quickest.winnable && quickest.moves.size() >= 2) target = flowers - 1;
@@ -402,7 +403,7 @@ std::string BoardKey(const Board& board, const std::array<bool, challenge::kCell
     return key;
 }
 
-std::optional<challenge::Level> Maker::MakeLevel(const Spec& spec, challenge::Record& record) {
+std::optional<challenge::Level> Maker::MakeLevel(const Plan& plan, challenge::Record& record) {
     struct Candidate {
         challenge::Level level;
         std::vector<std::string> names;
@@ -411,40 +412,40 @@ std::optional<challenge::Level> Maker::MakeLevel(const Spec& spec, challenge::Re
         double score = 0;
     };
     std::vector<Candidate> candidates;
-    for (int attempt = 0; attempt < 20000 && candidates.size() < (spec.easy ? 60u : 24u); ++attempt) {
-        std::optional<Design> design = Build(spec);
+    for (int attempt = 0; attempt < 20000 && candidates.size() < (plan.easy ? 60u : 24u); ++attempt) {
+        std::optional<Design> design = Build(plan);
         if (!design) continue;
         const int filled = challenge::FilledCells(design->board);
-        if (filled < (spec.easy ? 10 : 14) || filled > 60) continue;
-        if (spec.kind == Kind::Gather) {
-            Decorate(spec, *design);
-            ChooseFlowers(spec, *design);
+        if (filled < (plan.easy ? 10 : 14) || filled > 60) continue;
+        if (plan.kind == Kind::Gather) {
+            Decorate(plan, *design);
+            ChooseFlowers(plan, *design);
             const int flowers = static_cast<int>(std::count(design->flowers.begin(), design->flowers.end(), true));
-            if (flowers < (spec.easy ? 4 : 5) || flowers > 14) continue;
+            if (flowers < (plan.easy ? 4 : 5) || flowers > 14) continue;
         }
-        for (int i = static_cast<int>(design->line.size()); i < 3 + spec.divide; ++i)
-            design->spares.push_back(spec.easy ? std::vector<int>{1, 2, 3, 1}[static_cast<std::size_t>(Pick(0, 3))]
+        for (int i = static_cast<int>(design->line.size()); i < 3 + plan.divide; ++i)
+            design->spares.push_back(plan.easy ? std::vector<int>{1, 2, 3, 1}[static_cast<std::size_t>(Pick(0, 3))]
                                                : PieceFor(random_, false));
         if (HasFullLine(design->board)) continue;
         Candidate c;
-        c.level = ToLevel(spec, *design, c.names, c.target);
+        c.level = ToLevel(plan, *design, c.names, c.target);
         if (!seen_.insert(BoardKey(c.level.codes, c.level.flowers)).second) continue;
         const challenge::Solution solution = challenge::Solve(c.level, {true, 2'000'000});
         // No level is won by one piece; a hard one needs at least three.
-        if (!solution.winnable || solution.moves.size() < (spec.easy ? 2u : 3u)) continue;
+        if (!solution.winnable || solution.moves.size() < (plan.easy ? 2u : 3u)) continue;
         const int locks = challenge::Locks(c.level.codes);
         // Locks where they make the order matter, not a board of them.
-        if (spec.easy ? locks > 2 : locks < 2 || locks > 12 + 4 * spec.divide) continue;
-        c.share = WinShare(c.level, 1500, 7u + static_cast<unsigned>(spec.levelId));
+        if (plan.easy ? locks > 2 : locks < 2 || locks > 12 + 4 * plan.divide) continue;
+        c.share = WinShare(c.level, 1500, 7u + static_cast<unsigned>(plan.levelId));
         // Hard: tight (few random wins) and locked; easy: forgiving and open.
-        c.score = spec.easy ? c.share - 0.01 * locks : -c.share + 0.002 * locks;
+        c.score = plan.easy ? c.share - 0.01 * locks : -c.share + 0.002 * locks;
         candidates.push_back(std::move(c));
     }
     if (candidates.empty()) return std::nullopt;
     const auto best = std::max_element(candidates.begin(), candidates.end(),
                                        [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
-    record.levelId = spec.levelId;
-    record.divide = spec.divide;
+    record.levelId = plan.levelId;
+    record.divide = plan.divide;
     record.target = best->target;
     record.underblocks = best->names;
     record.codes = best->level.codes;
@@ -452,8 +453,8 @@ std::optional<challenge::Level> Maker::MakeLevel(const Spec& spec, challenge::Re
     return best->level;
 }
 
-std::vector<Spec> Specs() {
-    std::vector<Spec> specs;
+std::vector<Plan> Specs() {
+    std::vector<Plan> specs;
     const Symmetry cycle[] = {Symmetry::Mirror, Symmetry::Turn, Symmetry::Mirror, Symmetry::Flip};
     for (int id = 0; id < 30; ++id) {
         const int divide = id < 8 ? 0 : id < 20 ? 1 : 2;
@@ -510,15 +511,15 @@ int main(int argc, char** argv) {
     }
     Maker maker(std::move(templates), seed);
     int status = 0;
-    for (const Spec& spec : Specs()) {
+    for (const Plan& plan : Specs()) {
         challenge::Record record;
-        if (!maker.MakeLevel(spec, record)) {
-            std::cerr << (spec.kind == Kind::Clear ? "common " : "flower ") << spec.levelId << ": no candidate\n";
+        if (!maker.MakeLevel(plan, record)) {
+            std::cerr << (plan.kind == Kind::Clear ? "common " : "flower ") << plan.levelId << ": no candidate\n";
             status = 1;
             continue;
         }
-        const std::filesystem::path folder = *out / (spec.kind == Kind::Clear ? "common" : "flower");
-        const std::filesystem::path file = folder / (std::to_string(spec.levelId) + ".json");
+        const std::filesystem::path folder = *out / (plan.kind == Kind::Clear ? "common" : "flower");
+        const std::filesystem::path file = folder / (std::to_string(plan.levelId) + ".json");
         const std::string text = challenge::RecordText(record);
         if (check) {
             if (FileText(file) != text) {
@@ -529,7 +530,7 @@ int main(int argc, char** argv) {
         }
         std::filesystem::create_directories(folder);
         std::ofstream(file) << text;
-        std::cout << folder.filename().string() << "/" << spec.levelId << " written\n" << std::flush;
+        std::cout << folder.filename().string() << "/" << plan.levelId << " written\n" << std::flush;
     }
     return status;
 }
