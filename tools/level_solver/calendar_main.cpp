@@ -11,12 +11,10 @@
 // The output depends only on the seed, the day count and the piece templates.
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -283,13 +281,6 @@ std::optional<challenge::Record> MakeDay(int levelId, const Templates& templates
     return std::nullopt;
 }
 
-std::string FileText(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -315,16 +306,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!out) out = assets / "levels";
-    Templates templates;
-    for (int id = 1; id <= 34; ++id) {
-        std::string error;
-        std::optional<challenge::Piece> piece = challenge::ReadPiece(assets, std::to_string(id), &error);
-        if (!piece) {
-            std::cerr << error << "\n";
-            return 2;
-        }
-        templates.pieces.push_back(std::move(*piece));
+    std::string error;
+    std::optional<std::vector<challenge::Piece>> pieces = challenge::ReadTemplates(assets, &error);
+    if (!pieces) {
+        std::cerr << error << "\n";
+        return 2;
     }
+    Templates templates;
+    templates.pieces = std::move(*pieces);
     Random random(seed);
     std::set<std::string> seen;
     const std::filesystem::path folder = *out / "calendar";
@@ -338,16 +327,8 @@ int main(int argc, char** argv) {
         }
         const std::filesystem::path file = folder / (std::to_string(id) + ".json");
         const std::string text = challenge::RecordText(*record);
-        if (check) {
-            if (FileText(file) != text) {
-                std::cerr << file.string() << " differs from what the calendar maker writes\n";
-                status = 1;
-            }
-            continue;
-        }
-        std::filesystem::create_directories(folder);
-        std::ofstream(file) << text;
-        std::cout << "calendar/" << id << " written\n" << std::flush;
+        if (!challenge::WriteOrCheck(file, text, check)) status = 1;
+        else if (!check) std::cout << "calendar/" << id << " written\n" << std::flush;
     }
     return status;
 }

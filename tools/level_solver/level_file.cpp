@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -155,6 +156,30 @@ std::string MovesJson(const std::vector<Move>& moves) {
                 ",\"col\":" + std::to_string(moves[i].col) + "}";
     }
     return text + "]";
+}
+
+std::optional<std::vector<Piece>> ReadTemplates(const fs::path& assets, std::string* error) {
+    std::vector<Piece> pieces;
+    for (int id = 1; id <= kTemplates; ++id) {
+        std::optional<Piece> piece = ReadPiece(assets, std::to_string(id), error);
+        if (!piece) return std::nullopt;
+        pieces.push_back(std::move(*piece));
+    }
+    return pieces;
+}
+
+bool WriteOrCheck(const fs::path& file, const std::string& text, bool check) {
+    if (check) {
+        std::ifstream in(file);
+        std::stringstream onDisk;
+        onDisk << in.rdbuf();
+        if (onDisk.str() == text) return true;
+        std::cerr << file.string() << " differs from what its maker writes\n";
+        return false;
+    }
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+    return true;
 }
 
 }  // namespace challenge

@@ -34,4 +34,13 @@ std::vector<std::filesystem::path> LevelFiles(const std::filesystem::path& folde
 
 std::string MovesJson(const std::vector<Move>& moves);
 
+// The game's piece templates 1 to kTemplates, in order (element i is template i + 1); nullopt with the
+// reason in *error when one cannot be read.
+constexpr int kTemplates = 34;
+std::optional<std::vector<Piece>> ReadTemplates(const std::filesystem::path& assets, std::string* error);
+
+// A maker's output: with check, compares the file on disk with text and says on standard error when it
+// differs (false); otherwise writes it, making its folder. True when the file holds text afterwards.
+bool WriteOrCheck(const std::filesystem::path& file, const std::string& text, bool check);
+
 }  // namespace challenge

@@ -11,13 +11,11 @@
 //
 // The output depends only on the seed and the piece templates.
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <numeric>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "level_file.h"
@@ -453,7 +451,7 @@ std::optional<challenge::Level> Maker::MakeLevel(const Plan& plan, challenge::Re
     return best->level;
 }
 
-std::vector<Plan> Specs() {
+std::vector<Plan> Plans() {
     std::vector<Plan> specs;
     const Symmetry cycle[] = {Symmetry::Mirror, Symmetry::Turn, Symmetry::Mirror, Symmetry::Flip};
     for (int id = 0; id < 30; ++id) {
@@ -467,17 +465,6 @@ std::vector<Plan> Specs() {
     }
     for (int id = 101; id <= 107; ++id) specs.push_back({Kind::Gather, id, true, id % 2, 2 + id % 2, cycle[id % 4]});
     return specs;
-}
-
-}  // namespace
-
-namespace {
-
-std::string FileText(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace
@@ -499,19 +486,17 @@ int main(int argc, char** argv) {
         }
     }
     if (!out) out = assets / "levels";
-    Templates templates;
-    for (int id = 1; id <= 34; ++id) {
-        std::string error;
-        std::optional<challenge::Piece> piece = challenge::ReadPiece(assets, std::to_string(id), &error);
-        if (!piece) {
-            std::cerr << error << "\n";
-            return 2;
-        }
-        templates.pieces.emplace(id, std::move(*piece));
+    std::string error;
+    std::optional<std::vector<challenge::Piece>> pieces = challenge::ReadTemplates(assets, &error);
+    if (!pieces) {
+        std::cerr << error << "\n";
+        return 2;
     }
+    Templates templates;
+    for (int id = 1; id <= challenge::kTemplates; ++id) templates.pieces.emplace(id, std::move((*pieces)[id - 1]));
     Maker maker(std::move(templates), seed);
     int status = 0;
-    for (const Plan& plan : Specs()) {
+    for (const Plan& plan : Plans()) {
         challenge::Record record;
         if (!maker.MakeLevel(plan, record)) {
             std::cerr << (plan.kind == Kind::Clear ? "common " : "flower ") << plan.levelId << ": no candidate\n";
@@ -521,16 +506,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path folder = *out / (plan.kind == Kind::Clear ? "common" : "flower");
         const std::filesystem::path file = folder / (std::to_string(plan.levelId) + ".json");
         const std::string text = challenge::RecordText(record);
-        if (check) {
-            if (FileText(file) != text) {
-                std::cerr << file.string() << " differs from what the maker writes\n";
-                status = 1;
-            }
-            continue;
-        }
-        std::filesystem::create_directories(folder);
-        std::ofstream(file) << text;
-        std::cout << folder.filename().string() << "/" << plan.levelId << " written\n" << std::flush;
+        if (!challenge::WriteOrCheck(file, text, check)) status = 1;
+        else if (!check) std::cout << folder.filename().string() << "/" << plan.levelId << " written\n" << std::flush;
     }
     return status;
 }
