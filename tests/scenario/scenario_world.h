@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/vendor/ad_network.h"
+
 #include "board/block_control.h"
 #include "board/block_prop.h"
 #include "board/box_prop.h"
@@ -89,6 +91,11 @@ protected:
         session_.reset();
         std::error_code error;
         std::filesystem::remove_all(dataDir_, error);
+    }
+
+    // The ad network lasts as long as the process: an ad an earlier test left on screen is closed.
+    static void CloseLeftoverAd() {
+        if (engine::AdNetwork::Instance().Overlay().visible) engine::AdNetwork::Instance().CloseOverlay();
     }
 
     // ---- acting ----------------------------------------------------------------------------------

@@ -83,12 +83,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ScenarioWorld::SetUp());
         // The ad network and the service layer last as long as the process: an ad an earlier test left on
         // screen ends here, and its deferred close runs, before this test looks.
-        if (AdNetwork::Instance().Overlay().visible) AdNetwork::Instance().CloseOverlay();
+        CloseLeftoverAd();
         Frames(2);
         TakeEvents();
     }
     void TearDown() override {
-        if (AdNetwork::Instance().Overlay().visible) AdNetwork::Instance().CloseOverlay();
+        CloseLeftoverAd();
         ScenarioWorld::TearDown();
     }
 
@@ -420,7 +420,7 @@ TEST_P(UnavailableAfterTheWait, EndsAsATimedOutWaitDoes) {
               (std::vector<std::string>{"wait_started:rewarded", "wait_ended:rewarded:found", "video_unavailable"}));
 
     // And the next wait runs as usual.
-    if (AdNetwork::Instance().Overlay().visible) AdNetwork::Instance().CloseOverlay();
+    CloseLeftoverAd();
     ASSERT_NO_FATAL_FAILURE(AdsReady());
     Answers next;
     setting().LoadAD_R(next.Callback());

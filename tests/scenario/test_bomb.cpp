@@ -56,12 +56,12 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ScenarioWorld::SetUp());
         // The ad network lasts as long as the process: an ad an earlier test left on screen ends here.
-        if (AdNetwork::Instance().Overlay().visible) AdNetwork::Instance().CloseOverlay();
+        CloseLeftoverAd();
         Frames(2);
         TakeEvents();
     }
     void TearDown() override {
-        if (AdNetwork::Instance().Overlay().visible) AdNetwork::Instance().CloseOverlay();
+        CloseLeftoverAd();
         ScenarioWorld::TearDown();
     }
 

@@ -62,7 +62,7 @@ class GameOver : public ScenarioWorld {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ScenarioWorld::SetUp());
-        if (AdNetwork::Instance().Overlay().visible) AdNetwork::Instance().CloseOverlay();
+        CloseLeftoverAd();
         ReviewPrompt::Instance().Choose(false);
         // The leaderboard's database opens again in this test's data folder (an earlier test's is gone).
         engine::GameServices::Instance().Close();
@@ -72,7 +72,7 @@ protected:
         TakeEvents();
     }
     void TearDown() override {
-        if (AdNetwork::Instance().Overlay().visible) AdNetwork::Instance().CloseOverlay();
+        CloseLeftoverAd();
         if (ReviewPrompt::Instance().Prompt().visible) ReviewPrompt::Instance().Choose(false);
         ScenarioWorld::TearDown();
     }
