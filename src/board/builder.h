@@ -296,6 +296,24 @@ private:
 public:
     // ---- end of challenge levels ---------------------------------------------------------------------
 
+    // ---- the day's challenges and the star bar (modes/builder_daily.cpp) ------------------------------
+    // The daily set-up: the count-down, the history, a new day's challenges, the cards and the daily
+    // gift. Runs at the first activation and on the "Award" notification.
+    void Award();
+    // The star bar update after a clear (endless and calendar games), then the unlock checks; ends the
+    // after-clear work (awarding).
+    engine::Sequence GetCoin();
+    // The treasure of a full star bar: one coin, and the tool panel revealed.
+    engine::Sequence BarBoxAni();
+    // Opens the challenge page on the first playable card up to index.
+    void ChallengeBtnAppear(int index);
+    // ---- end of the day's challenges and the star bar -----------------------------------------------
+
+    // ---- the tutorial (modes/builder_tutorial.cpp) ----------------------------------------------------
+    // Runs the tutorial step "Guidance" names, or ends the tutorial (3).
+    void Guidance();
+    // ---- end of the tutorial -------------------------------------------------------------------------
+
 private:
     engine::Sequence Startup();
     // The challenge button's locked look: plain image, no touches, the locked face.

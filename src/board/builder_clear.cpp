@@ -250,7 +250,7 @@ engine::Sequence Builder::RemoveEffect(int count) {
         case Target::None:
             awarding = true;
             StartSequence(StarMove(lastBarStar));
-            DailyAward::GetCoin();
+            StartSequence(GetCoin());
             break;
         case Target::Gather:
             awarding = true;

@@ -72,7 +72,7 @@ void Builder::Normal() {
             boxLook->color.g = 0.5f;
             boxLook->color.b = 0.5f;
         }
-        TutorialEntry::Begin();
+        Guidance();
         return;
     }
     if (Prefs::GetInt("isFirst") != 0) {

@@ -318,7 +318,7 @@ void Builder::Start() {
     if (box && box->transform().parent()) box->transform().parent()->gameObject().SetActive(false);
     StartSequence(Startup());
     StartPanelAdapter();
-    DailyAward::Award();
+    Award();
     if (unlockScore) unlockScore->text = std::to_string(Prefs::GetInt("Score")) + "/1000";
     RotaterFade(false);
 }
@@ -376,7 +376,7 @@ void Builder::DeveloperKeys() {
     }
     if (Input::GetKeyDown(KeyCode::A)) {
         Prefs::SetInt("BarStar", rules::SaturatingAdd(Prefs::GetInt("BarStar"), multiple));
-        if (!awarding) DailyAward::CoinAward();
+        if (!awarding) StartSequence(BarBoxAni());
     }
     if (Input::GetKeyDown(KeyCode::W)) ++multiple;
     if (Input::GetKeyDown(KeyCode::S)) --multiple;
@@ -435,5 +435,5 @@ void Builder::OnDestroy() {
 }
 
 void Builder::HandleNotification(const nuvel::bus::INotification& notification) {
-    if (notification.Name() == "Award") DailyAward::Award();
+    if (notification.Name() == "Award") Award();
 }

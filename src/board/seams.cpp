@@ -9,14 +9,6 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 
-void DailyAward::GetCoin() {
-    if (Builder::Instance) Builder::Instance->awarding = false;
-}
-
-void TutorialEntry::Guidance() {
-    if (Builder::Instance) Builder::Instance->BlockBuilder();
-}
-
 namespace {
 
 // The day's cards until the daily draw exists: two easy levels of either kind and a hard one.
@@ -53,19 +45,4 @@ void DailyChallenges::Choose() {
         if (info) info->Show(pick.kind, pick.levelId, goal, engine::Prefs::GetInt("IsCleard" + card) != 0);
     }
     if (Setting::Instance) Setting::Instance->TipCount();
-}
-
-void Rewards::Award() {
-    Setting* setting = Setting::Instance;
-    Builder* builder = Builder::Instance;
-    if (!setting || !builder) return;
-    const int index = setting->award_index;
-    engine::Prefs::SetInt("IsCleard" + std::to_string(index), 1);
-    if (index >= 0 && index < static_cast<int>(builder->challengelevel.size()))
-        if (ChallengeInfo* card = builder->challengelevel[static_cast<std::size_t>(index)]) {
-            card->iscleard = true;
-            if (card->cleard) card->cleard->SetActive(true);
-        }
-    setting->award_return_switch = true;
-    setting->ReturnDecide();
 }

@@ -16,6 +16,10 @@ class GameObject;
 
 // The tutorial pointer.
 struct FingerControl {
+    // Will be the pointer's one instance; none until it exists.
+    static inline FingerControl* Instance = nullptr;
+    // Will stop every hint: the pointer and the hold box's arrow hidden.
+    void FingerDisappear() {}
     // Will stand the pointer down when the player presses the rotate switch.
     static void BreakIn() {}
     // Will hide the pointer while a piece is held.
@@ -59,18 +63,6 @@ struct DailyChallenges {
     static void Choose();
 };
 
-// The challenge of the day, its star bar and the daily award (later operations of Builder).
-struct DailyAward {
-    // Will run the daily set-up: the day's challenges and the daily gift. Until then it shows the day's
-    // cards.
-    static void Award() { DailyChallenges::Choose(); }
-    // Will update the star bar after stars were collected, and end the after-clear work (awarding).
-    // Until then it only ends the after-clear work, so that the next clear's stars fly too.
-    static void GetCoin();
-    // Will run the coin award of a full star bar (developer key A).
-    static void CoinAward() {}
-};
-
 // The daily-challenge calendar.
 struct Calendar {
     // Will be the day of the year of the calendar day last chosen (0 before any); set by tests until then.
@@ -104,21 +96,3 @@ struct BoardBottom {
     static void SetActive(bool /*shown*/) {}
 };
 
-// The tutorial's entry.
-struct TutorialEntry {
-    // Will start the scripted tutorial at its stored step.
-    static void Begin() {}
-    // Will run the tutorial's step for the stored "Guidance"; at 3 (skipped or finished) the endless
-    // game goes on. Until the tutorial exists, a skipped tutorial deals the endless game's tray.
-    static void Guidance();
-};
-
-// Coins and treasure boxes.
-struct Rewards {
-    // Will run the items panel (developer key L).
-    static void ItemsPanel() {}
-    // Will open the treasure boxes of the first win of a card today (the completion panel has closed).
-    // Until they exist the win counts as if the free box had been opened without coins: the card is
-    // marked cleared and the game goes on as after the boxes (the challenge page or the endless game).
-    static void Award();
-};

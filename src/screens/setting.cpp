@@ -196,7 +196,7 @@ void Setting::Update() {
     // Developer keys of a hardware keyboard; letters typed into the feedback form are not keys.
     if (engine::UiInput::focused()) return;
     if (engine::Input::GetKeyDown(engine::KeyCode::B)) BoomTip();
-    if (engine::Input::GetKeyDown(engine::KeyCode::L)) Rewards::ItemsPanel();
+    if (engine::Input::GetKeyDown(engine::KeyCode::L)) GetItems();
     if (engine::Input::GetKeyDown(engine::KeyCode::N)) StartSequence(DailyPuzzleAppear());
     if (engine::Input::GetKeyDown(engine::KeyCode::J)) DailyPuzzleBack();
 }

@@ -429,6 +429,26 @@ private:
     bool failClosing_ = false;
     // ---- end of challenge screens --------------------------------------------------------------------
 
+    // ---- rewards: treasure boxes, the prop panel and the daily gift (setting_rewards.cpp) -------------
+public:
+    // Opens the treasure boxes of the first win of a card today (the completion panel has closed).
+    void Award();
+    // The boxes' open buttons.
+    void AwardBtn0();
+    void AwardBtn1();
+    void AwardBtn2();
+    // The treasure-box panel's continue button.
+    void ChallengeContinue();
+    // The prop panel and its free-coin button.
+    void Prop();
+    void PropFree();
+    // The daily gift: opened once a day by the daily set-up, and its button.
+    void GetItems();
+    void GetItemsOK();
+
+private:
+    // ---- end of rewards ------------------------------------------------------------------------------
+
     // ---- level layout (setting_levels.cpp) -----------------------------------------------------------
 public:
     // Lays a level record out on the board and deals its tray (the board's mode set first). A record

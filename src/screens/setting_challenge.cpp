@@ -430,7 +430,7 @@ Sequence Setting::CompleteTimer() {
 void Setting::CompleteClosed() {
     ChallengeInfo* card = Card(award_index);
     if (card && !card->iscleard) {
-        Rewards::Award();
+        Award();
         return;
     }
     auto decide = [this] {

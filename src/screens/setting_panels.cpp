@@ -216,7 +216,7 @@ void Setting::SkipGuidance() {
     Liquidation();
     for (int slot = 0; slot < kTraySlots; ++slot) SetActive(ChildAt(builder->blockbuilder, slot), true);
     Prefs::SetInt("Guidance", 3);
-    TutorialEntry::Guidance();
+    builder->Guidance();
 }
 
 // ---- rate, leaderboard ------------------------------------------------------------------------------
