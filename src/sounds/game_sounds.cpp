@@ -237,6 +237,19 @@ std::vector<SoundRecipe> BuildTable() {
                      .layers = {{.waveform = Waveform::Triangle, .frequency = Note(62), .duration = 0.22f,
                                  .envelope = kPluck, .volume = 0.25f, .arpeggio = {0, -3}, .arpeggioStep = 0.14f,
                                  .lowPass = 2500}}});
+    // A calendar coin landing in its counter: a bright metal ping with a quick upper bell.
+    table.push_back({.name = "calendar_coin",
+                     .layers = {{.waveform = Waveform::Sine, .frequency = Note(84), .duration = 0.16f,
+                                 .envelope = kChime, .volume = 0.22f, .secondTone = 2.5f, .secondToneVolume = 0.35f,
+                                 .arpeggio = {0, 12}, .arpeggioStep = 0.05f}}});
+    // The stamp pressed onto a won date: a round, padded thump under a soft paper slap.
+    table.push_back({.name = "calendar_stamp",
+                     .layers = {{.waveform = Waveform::Sine, .frequency = 150, .endFrequency = 70, .duration = 0.18f,
+                                 .envelope = {.attack = 0.002f, .decay = 0.1f, .sustain = 0.2f, .release = 0.06f},
+                                 .volume = 0.65f},
+                                {.waveform = Waveform::Noise, .frequency = 8000, .duration = 0.05f,
+                                 .envelope = kClick, .volume = 0.2f, .lowPass = 1800}},
+                     .seed = 23});
     table.push_back(Music());
     return table;
 }

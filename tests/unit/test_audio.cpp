@@ -31,7 +31,7 @@ const std::vector<std::string> kGameSounds = {
     "box_combo5",    "box_combo6",     "box_combo7",  "box_combo8",    "box_Clear",     "box_UP",
     "block_generate", "block_turn",    "block_tap",   "button",      "block_key",     "block_bomb",    "block_time",
     "block_new",     "block_lose",     "block_gray",  "block_add",   "block_reset",   "block_star",
-    "mail_sent",     "mail_failed",    "bgm"};
+    "mail_sent",     "mail_failed",    "calendar_coin", "calendar_stamp", "bgm"};
 
 struct Features {
     float seconds;
