@@ -125,7 +125,7 @@ def success_ani():
     coins = [node("Coin%d" % k, [-35 + 35 * k, 0], [56, 56], [image("UI/Game/Coin")], scale=0) for k in range(3)]
     return stretch("SuccessAni", [
         stretch("successAniPanel", [
-            node("Counter", [176, 500], [190, 64], [image("UI/Game/CoinGroove", aspect=False)], [
+            node("Counter", [200, 530], [190, 64], [image("UI/Game/CoinGroove", aspect=False)], [
                 node("Icon", [-62, 2], [50, 50], [image("UI/Game/Coin")]),
                 node("Text", [22, 2], [120, 54],
                      [label("0", 38, alignment="MiddleLeft", gradient=("#fff6c8", "#ffc23a"), outline="#3b2000",
@@ -153,7 +153,7 @@ def trophy_collect():
     return stretch("TrophyCollect", [
         stretch("collectPanel", [
             stretch("Dim", [], components=[shade_colour("#05081ccc")]),
-            node("Card", [0, -10], [560, 880], [image("UI/Calendar/CollectCard", raycast=True, aspect=False)]),
+            node("Card", [0, 20], [560, 820], [image("UI/Calendar/CollectCard", raycast=True, aspect=False)]),
             title("Trophies", 388, width=400, size=42),
             node("Hint", [0, 334], [500, 36],
                  [label("Win 1, 15 and every day of a month", 22, "#b9c6ff", bold=False, outline=None)]),
@@ -219,7 +219,7 @@ def stamp():
 def sprites():
     out = {}
     out["UI/Calendar/ResultCard"] = card_sprite(540, 760, header=112)
-    out["UI/Calendar/CollectCard"] = card_sprite(560, 880, header=112)
+    out["UI/Calendar/CollectCard"] = card_sprite(560, 820, header=112)
     out["UI/Calendar/RibbonLoss"] = ribbon(640, 190, "#ff7a5c", "#c2331f", "#7a1c10")
     out["UI/Calendar/RibbonWin"] = ribbon(640, 190, "#ffc94a", "#e07b12", "#8a4300")
     out["UI/Calendar/Ring"] = svg(270, 270, "".join([
