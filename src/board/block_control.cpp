@@ -7,6 +7,7 @@
 #include "board/block_prop.h"
 #include "board/builder.h"
 #include "board/seams.h"
+#include "modes/calendar.h"
 #include "modes/record.h"
 #include "platform/camera.h"
 #include "platform/prefs.h"
@@ -138,7 +139,7 @@ void BlockControl::DetectionResidue() {
 
     // 4. Two or more stuck pieces: the bomb offer, which starts the end of the game.
     if (leftblocks.size() >= 2 && !anyFits) {
-        if (builder.mode == Mode::Normal || (builder.mode == Mode::Calendar && Prefs::GetInt("CalendarSwitch" + Calendar::ChallengeDate()) == 0))
+        if (builder.mode == Mode::Normal || (builder.mode == Mode::Calendar && Prefs::GetInt("CalendarSwitch" + Calendar::PlayedDate()) == 0))
             GenerateBomb();
         if (Setting::Instance) Setting::Instance->topswitch = false;
     }

@@ -8,6 +8,8 @@
 #include "board/grid.h"
 #include "board/shade_control.h"
 #include "board/ui_manager.h"
+#include "modes/calendar.h"
+#include "modes/calendar_day.h"
 #include "modes/level_manager.h"
 #include "modes/record.h"
 #include "platform/component_registry.h"
@@ -20,4 +22,6 @@ void RegisterBoardComponents() {
     engine::ComponentRegistry::Register<UIManager>();
     engine::ComponentRegistry::Register<Record>();
     engine::ComponentRegistry::Register<LevelManager>();
+    engine::ComponentRegistry::Register<Calendar>();
+    engine::ComponentRegistry::Register<Day>();
 }

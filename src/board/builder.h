@@ -309,6 +309,12 @@ public:
     void ChallengeBtnAppear(int index);
     // ---- end of the day's challenges and the star bar -----------------------------------------------
 
+    // ---- the calendar day on the game screen (the calendar sets these from its own scene values) -----
+    engine::Text* calendarGameTime = nullptr;    // the day's date, "MMMM d"
+    engine::GameObject* flowingLight = nullptr;  // the glint over the month's trophy
+    engine::GameObject* bottom = nullptr;        // the board's bottom bar, hidden in the challenge games
+    // ---- end of the calendar day ---------------------------------------------------------------------
+
     // ---- the tutorial (modes/builder_tutorial.cpp) ----------------------------------------------------
     // Runs the tutorial step "Guidance" names, or ends the tutorial (3).
     void Guidance();

@@ -14,6 +14,7 @@
 #include "board/grid.h"
 #include "board/seams.h"
 #include "framework/util/nuvel_util.h"
+#include "modes/calendar.h"
 #include "platform/camera.h"
 #include "platform/effects.h"
 #include "platform/input.h"
@@ -99,7 +100,7 @@ void PlayFirstChildParticles(GameObject* holder) {
 
 std::string Builder::StreakKey() const {
     std::string key = std::string("Steak") + ModeName(mode);
-    if (mode == Mode::Calendar) key += Calendar::ChallengeDate();
+    if (mode == Mode::Calendar) key += Calendar::PlayedDate();
     return key;
 }
 
@@ -268,7 +269,7 @@ engine::Sequence Builder::RemoveEffect(int count) {
 void Builder::PlaceScore(int count) {
     if (IsEndless(mode)) {
         Prefs::SetInt(scoretext, rules::SaturatingAdd(ScoreValue(), count));
-        if (mode == Mode::Calendar) Calendar::TargetTest();
+        if (mode == Mode::Calendar && Calendar::Instance) Calendar::Instance->TargetTest();
     }
     if (target == Target::Cleard) CountPlacedCells(count);
 }
@@ -321,7 +322,7 @@ engine::Sequence Builder::AddScore(int lines, int count) {
         break;
     }
     StartSequence(AddScoreBounce());
-    if (mode == Mode::Calendar) Calendar::TargetTest();
+    if (mode == Mode::Calendar && Calendar::Instance) Calendar::Instance->TargetTest();
     ClearTheScreen();
 }
 
@@ -454,7 +455,7 @@ engine::Sequence Builder::AddScoreBounce() {
     for (int k = 0; k < steps; ++k) {
         co_await Wait(0.05f);
         const int value = static_cast<int>(before + (k + 1) * gain / steps);
-        if (mode == Mode::Calendar) Calendar::ShowScore(value);
+        if (mode == Mode::Calendar && Calendar::Instance) Calendar::Instance->ShowScore(value);
         if (shown) shown->text = std::to_string(value);
     }
 }

@@ -8,6 +8,7 @@
 #include "board/seams.h"
 #include "board/shade_control.h"
 #include "board/ui_manager.h"
+#include "modes/calendar.h"
 #include "modes/record.h"
 #include "platform/effects.h"
 #include "platform/log.h"
@@ -110,7 +111,7 @@ bool Builder::ChooseFill() {
         LevelFill();
         return DetectionExist();
     }
-    const int day = Calendar::totalLevel();
+    const int day = Calendar::PlayedDay();
     auto fixedFill = [&](const std::array<int, 6>& fixation, const char* counter) {
         const int done = Prefs::GetInt(Key(counter, day));
         if (done == 0 || done == 1)
@@ -199,7 +200,7 @@ bool Builder::DetectionExist() {
     switch (mode) {
         case Mode::Normal: return usableNum >= 1;
         case Mode::Calendar: {
-            const std::string firstDeal = Key("FirstCurLevel", Calendar::totalLevel());
+            const std::string firstDeal = Key("FirstCurLevel", Calendar::PlayedDay());
             if (Prefs::GetInt(firstDeal) != 1) return usableNum >= 1;
             if (usableNum < static_cast<int>(blocks.size()) || blocks.empty()) return false;
             Prefs::SetInt(firstDeal, 0);

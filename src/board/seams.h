@@ -63,36 +63,3 @@ struct DailyChallenges {
     static void Choose();
 };
 
-// The daily-challenge calendar.
-struct Calendar {
-    // Will be the day of the year of the calendar day last chosen (0 before any); set by tests until then.
-    static inline int chosenDay = 0;
-    static int totalLevel() { return chosenDay; }
-    // Will be year + ":" + month + ":" + day of the daily challenge being played.
-    static std::string ChallengeDate() { return ""; }
-    // Will open the daily challenge's success once the score reaches its target.
-    static void TargetTest() {}
-    // Will show the daily challenge's score on its own text.
-    static void ShowScore(int /*score*/) {}
-    // Will show or hide the calendar's object obj[index] (0 and 1: its entry buttons on the start
-    // screen, 2 and 3: its game screen's parts).
-    static void ShowObj(int /*index*/, bool /*shown*/) {}
-    // Will show or hide the calendar's game title gameTitle[index] (0 the endless game's, 1 the day's).
-    static void ShowGameTitle(int /*index*/, bool /*shown*/) {}
-    // Will tell whether gameTitle[index] is shown; until the calendar exists the endless game's title
-    // is, and the day's is not.
-    static bool GameTitleShown(int index) { return index == 0; }
-    // Will show or hide the calendar's bottom bar.
-    static void ShowBottom(bool /*shown*/) {}
-    // Will put the calendar's screen back as the start screen shows it.
-    static void UIChange() {}
-    // Will end the daily challenge whose tray is stuck (its own failure, in place of the revive).
-    static void CalendarFail() {}
-};
-
-// The board's bottom bar (bottom of Builder), shown in the challenge games.
-struct BoardBottom {
-    // Will show or hide the bar.
-    static void SetActive(bool /*shown*/) {}
-};
-

@@ -12,6 +12,7 @@
 #include "board/grid.h"
 #include "board/seams.h"
 #include "board/shade_control.h"
+#include "modes/calendar.h"
 #include "modes/record.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -62,7 +63,7 @@ engine::Sequence Builder::MistakeFirst() {
 }
 
 engine::Sequence Builder::CalendarMistakeFirst() {
-    std::vector<Tween> slides = LayOutSnapshot(SnapshotKeys::ForDay(Calendar::totalLevel()), true);
+    std::vector<Tween> slides = LayOutSnapshot(SnapshotKeys::ForDay(Calendar::PlayedDay()), true);
     co_await engine::Wait(kSlideTime);
     FinishResume(slides);
 }

@@ -1,4 +1,5 @@
 // The snapshot writer: the board cell by cell, then the tray slot by slot and the hold box.
+#include "modes/calendar.h"
 #include "modes/record.h"
 
 #include <string_view>
@@ -31,7 +32,7 @@ const GameObject* PieceIn(const GameObject* holder) {
 }  // namespace
 
 SnapshotKeys SnapshotKeys::ForMode(Mode mode) {
-    return mode == Mode::Calendar ? ForDay(Calendar::totalLevel()) : ForEndless();
+    return mode == Mode::Calendar ? ForDay(Calendar::PlayedDay()) : ForEndless();
 }
 
 std::vector<std::string> SnapshotKeys::All(int slots) const {

@@ -17,6 +17,7 @@
 #include "board/builder.h"
 #include "board/seams.h"
 #include "board/ui_manager.h"
+#include "modes/calendar.h"
 #include "modes/challenge_info.h"
 #include "modes/level_manager.h"
 #include "platform/camera.h"
@@ -146,9 +147,11 @@ void Setting::BlockPuzzle2() { BlockPuzzle(2); }
 
 void Setting::BlockPuzzle(int n) {
     isClickAgain = false;
-    Calendar::ShowGameTitle(0, true);
-    Calendar::ShowGameTitle(1, false);
-    BoardBottom::SetActive(false);
+    if (Calendar* calendar = Calendar::Instance) {
+        calendar->ShowGameTitle(0, true);
+        calendar->ShowGameTitle(1, false);
+    }
+    if (Builder::Instance && Builder::Instance->bottom) Builder::Instance->bottom->SetActive(false);
     FingerControl::HideArrows();
     isreturn = false;
     AudioManager::PlaySFX("block_tap");
@@ -569,7 +572,7 @@ void Setting::TipCount() {
     auto* animation = motion ? motion->GetComponent<engine::Animation>() : nullptr;
     const int open = OpenCards();
     if (open != 0) {
-        if (Calendar::GameTitleShown(0) && button && button->activeInHierarchy()) {
+        if ((!Calendar::Instance || Calendar::Instance->GameTitleShown(0)) && button && button->activeInHierarchy()) {
             SetActive(badge, true);
             if (animation && !animation->IsPlaying("move")) animation->Play("move");
         }

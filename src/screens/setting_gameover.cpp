@@ -18,6 +18,7 @@
 #include "board/seams.h"
 #include "board/ui_manager.h"
 #include "framework/util/config.h"
+#include "modes/calendar.h"
 #include "modes/record.h"
 #include "platform/effects.h"
 #include "platform/log.h"
@@ -156,7 +157,7 @@ void Setting::ResurgenceOpen() {
     Builder* builder = Builder::Instance;
     if (!builder) return;
     if (builder->mode == Mode::Calendar) {
-        Calendar::CalendarFail();
+        if (Calendar::Instance) Calendar::Instance->CalendarFail();
         return;
     }
     if (builder->mode != Mode::Normal) return;
@@ -602,7 +603,7 @@ Sequence Setting::SettlementReset2(int removerow) {
             builder->Recycle(piece);
         }
         if (builder->mode == Mode::Calendar) {
-            ReadModeCalendar(Prefs::GetInt("CalendarLevel" + std::to_string(Calendar::totalLevel())) + 1);
+            ReadModeCalendar(Prefs::GetInt("CalendarLevel" + std::to_string(Calendar::PlayedDay())) + 1);
         } else {
             builder->BlockBuilder();
         }
@@ -669,7 +670,7 @@ void Setting::Restart() {
     Prefs::SetInt(builder->scoretext, 0);
     if (builder->mode == Mode::Calendar) {
         SendRecord(RecordItem::DailyRestartNum);
-        Prefs::SetInt("FirstCurLevel" + std::to_string(Calendar::totalLevel()), 1);
+        Prefs::SetInt("FirstCurLevel" + std::to_string(Calendar::PlayedDay()), 1);
         ShowNumber(builder->calendarText, 0);
     } else {
         ShowNumber(builder->score, 0);

@@ -9,6 +9,7 @@
 #include "board/grid.h"
 #include "board/seams.h"
 #include "framework/util/config.h"
+#include "modes/calendar.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -126,11 +127,13 @@ void Setting::EnterEndlessGame(bool fresh) {
         Log::Error("Setting: no Builder in the scene; the game cannot start");
         return;
     }
-    Calendar::ShowObj(3, true);
-    Calendar::ShowGameTitle(0, true);
-    Calendar::ShowGameTitle(1, false);
-    BoardBottom::SetActive(false);
-    Calendar::ShowBottom(false);
+    if (Calendar* calendar = Calendar::Instance) {
+        calendar->ShowObj(3, true);
+        calendar->ShowGameTitle(0, true);
+        calendar->ShowGameTitle(1, false);
+        calendar->ShowBottom(false);
+    }
+    if (builder->bottom) builder->bottom->SetActive(false);
 
     AudioManager::PlaySFX("block_tap");
     builder->mode = Mode::Normal;
@@ -163,10 +166,12 @@ void Setting::Main_Start() {
     builder->StartPanelAdapter();
     if (BoxProp::Instance) BoxProp::Instance->isuse = false;
     const bool calendar = builder->mode == Mode::Calendar;
-    Calendar::ShowObj(0, !calendar);
-    Calendar::ShowObj(1, calendar);
-    Calendar::ShowObj(2, false);
-    Calendar::ShowObj(3, false);
+    if (Calendar* days = Calendar::Instance) {
+        days->ShowObj(0, !calendar);
+        days->ShowObj(1, calendar);
+        days->ShowObj(2, false);
+        days->ShowObj(3, false);
+    }
     FingerControl::HideArrows();
 
     if (fullscreenAD != 0) {
@@ -188,7 +193,7 @@ void Setting::GoHome() {
     Builder* builder = Builder::Instance;
     if (!builder) return;
     AudioManager::PlaySFX("block_tap");
-    Calendar::UIChange();
+    if (Calendar::Instance) Calendar::Instance->UIChange();
     Shade();
     SetActive(ModePanel(*builder, 0), true);
     SetActive(ModePanel(*builder, 1), false);
@@ -197,7 +202,7 @@ void Setting::GoHome() {
     builder->mode = Mode::Start;
     Liquidation();
     TipCount();
-    Calendar::ShowBottom(true);
+    if (Calendar::Instance) Calendar::Instance->ShowBottom(true);
 }
 
 // ---- the tutorial's skip ----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/seams.h"
+#include "modes/calendar.h"
 #include "modes/record.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
@@ -42,7 +43,7 @@ protected:
     }
 
     void TearDown() override {
-        Calendar::chosenDay = 0;
+        if (Calendar::Instance) Calendar::Instance->totalLevel = 0;
         StoredRuns::TearDown();
     }
 
@@ -187,7 +188,7 @@ protected:
     void PlayCalendarDay(int day) {
         ClearBoard();
         builder().mode = Mode::Calendar;
-        Calendar::chosenDay = day;
+        Calendar::Instance->totalLevel = day;
         builder().Normal();
         ASSERT_TRUE(Settle());
     }
@@ -332,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Looks, HeldStar,
 
 TEST_F(Resume, ACalendarDayKeepsItsLocksAndADoubleLockHitOnceComesBackAsOneLock) {
     builder().mode = Mode::Calendar;
-    Calendar::chosenDay = 45;
+    Calendar::Instance->totalLevel = 45;
     // Row 9 lacks the three cells of the fixed square's bottom row; (9, 5) holds a double lock.
     std::vector<std::string> rows = kEmpty;
     rows[2] = "2100000000";
@@ -384,7 +385,7 @@ TEST_P(LockedRow, ARowWithLocksComesBackAsItsModeKeepsIt) {
     const LockedRowCase& c = GetParam();
     if (c.day > 0) {
         builder().mode = Mode::Calendar;
-        Calendar::chosenDay = c.day;
+        Calendar::Instance->totalLevel = c.day;
     }
     std::vector<std::string> rows = kEmpty;
     rows[static_cast<std::size_t>(c.row)] = c.laid;
@@ -422,9 +423,9 @@ TEST_F(Resume, CalendarDaysOneAndElevenKeepTheirBoardsApart) {
     dayOne[1] = "0100000000";
     std::vector<std::string> dayEleven = kEmpty;
     dayEleven[0] = "0100000000";
-    Calendar::chosenDay = 1;
+    Calendar::Instance->totalLevel = 1;
     ASSERT_NO_FATAL_FAILURE(SetBoard(dayOne));
-    Calendar::chosenDay = 11;
+    Calendar::Instance->totalLevel = 11;
     ASSERT_NO_FATAL_FAILURE(SetBoard(dayEleven));
     EXPECT_EQ(Prefs::GetInt("Grid111"), 1);
     EXPECT_EQ(Prefs::GetInt("Grid011"), 0);
