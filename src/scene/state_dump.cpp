@@ -224,6 +224,10 @@ void FillGameState(Json& dump) {
     // The challenge page's cards (kind, level, goal, locked, cleared), the badge (null while hidden) and
     // the card being played.
     dump["challenges"] = Setting::Instance ? Setting::Instance->ChallengesState() : nullptr;
+    // The treasure boxes (null while closed: each box's coins, the place 0..2 its holder stands on, whether
+    // it is opened, its open button "free", "video" or null), the continue button, the prop panel's
+    // free-coin amount and the daily gift (open, its size in coins, paying).
+    dump["rewards"] = Setting::Instance ? Setting::Instance->RewardsState() : nullptr;
     dump["switches"] = SwitchEntry(Setting::Instance);
     dump["held"] = HeldEntry(builder);
     // The board cells, as [row, col], the held piece would cover if let go now.

@@ -62,6 +62,13 @@ const std::map<std::string, Handler>& Handlers() {
         {"TrophyClose", [](Setting& s) { s.TrophyClose(); }},
         {"SettlementClose", [](Setting& s) { s.SettlementClose(); }},
         {"Reset", [](Setting& s) { s.Reset(); }},
+        {"AwardBtn0", [](Setting& s) { s.AwardBtn0(); }},
+        {"AwardBtn1", [](Setting& s) { s.AwardBtn1(); }},
+        {"AwardBtn2", [](Setting& s) { s.AwardBtn2(); }},
+        {"ChallengeContinue", [](Setting& s) { s.ChallengeContinue(); }},
+        {"Prop", [](Setting& s) { s.Prop(); }},
+        {"PropFree", [](Setting& s) { s.PropFree(); }},
+        {"GetItemsOK", [](Setting& s) { s.GetItemsOK(); }},
     };
     return handlers;
 }
@@ -177,6 +184,7 @@ void Setting::Awake() {
     FindReferences();
     FindChallengeReferences();
     FindGameOverReferences();
+    FindRewardReferences();
     WireButtons();
     if (const engine::Material* box = engine::Resources::LoadMaterial("Material/Box")) boxLook_ = box->color;
 }

@@ -446,7 +446,72 @@ public:
     void GetItems();
     void GetItemsOK();
 
+    // Every box holds kLeastBoxCoins to kMostBoxCoins coins.
+    static constexpr int kBoxes = 3;
+    static constexpr int kLeastBoxCoins = 1;
+    static constexpr int kMostBoxCoins = 5;
+    static constexpr const char* kBoxOpenSprite = "UI/Award/Open";
+    static constexpr const char* kBoxVideoSprite = "UI/Award/AD";
+
+    // --- scene references; the holders' and coins' places are read from the scene at creation ---
+    engine::GameObject* award_continue = nullptr;
+    std::vector<engine::GameObject*> treasurebox;  // child 0 plays "box", "box2", "box3"
+    std::vector<engine::GameObject*> kind;         // the holders that are shuffled
+    std::vector<engine::Vector3> kindpos;          // left, middle, right
+    std::vector<engine::GameObject*> coin;         // child 0: where flying coins start
+    std::vector<engine::Vector3> coinpos;
+    std::vector<engine::Button*> btn;
+    std::vector<engine::Text*> cointxt;
+    engine::Text* cointext = nullptr;  // child 0 of its parent: where flying coins land
+    engine::GameObject* awardFlyCoin = nullptr;
+    engine::Text* propcoin = nullptr;
+    engine::Text* freeText = nullptr;
+    engine::GameObject* coins = nullptr;  // one child per coin of the daily gift
+    engine::Text* cointitle = nullptr;    // its parent is the count's frame
+    engine::GameObject* targetcoin = nullptr;
+
+    // --- state ---
+    std::vector<int> coinnum;    // each box's amount
+    std::vector<int> selectran;  // positions given out in this shuffle
+    int treasure_box_opennum = 0;
+
+    engine::Sequence AwardOpen();
+    engine::Sequence AwardClose();
+    engine::Sequence BoxwAnimation();
+    engine::Sequence CoinFall(int index);
+    engine::Sequence SwitchBox();
+    // A position 0 to 2 that no holder before index has in this shuffle.
+    int SelectPos(int index);
+    engine::Sequence AddCoin(int index);
+    engine::Sequence GetCoin(int index);
+    engine::Sequence FlyCoin(int index);
+    engine::Sequence AddCoin_2();
+    engine::Sequence GetItems2();
+    engine::Sequence GetItemsOK2();
+    engine::Sequence CoinDisappear(engine::GameObject* object);
+
+    // What the state dump shows of the boxes, the prop panel and the daily gift.
+    nlohmann::ordered_json RewardsState() const;
+
 private:
+    void FindRewardReferences();
+    // AwardBtn0..2 for box index.
+    void AwardBtn(int index);
+    // The balance on the board's counter (its groove widened to fit) and on the panel's counter.
+    void ShowCoin(engine::Text* panelCount);
+    // The box's closed or opened art (children 0 and 1 of its child 0).
+    void ShowBoxOpened(int index, bool opened);
+    // The continue button runs once per panel; the gift's button pays once per opening.
+    bool awardClosing_ = false;
+    std::vector<bool> boxOpened_;
+    bool giftOpen_ = false;
+    bool giftPaying_ = false;
+    // Where the gift's coins rest on the panel; they fly off from there every time.
+    std::vector<engine::Vector3> giftHome_;
+    // Board input as it was when the gift opened, given back when it closes.
+    bool giftBoardInput_ = false;
+    // The gift's root: getitemsBG's parent, shown from the opening to the end of the payout.
+    engine::GameObject* GiftPanel() const;
     // ---- end of rewards ------------------------------------------------------------------------------
 
     // ---- level layout (setting_levels.cpp) -----------------------------------------------------------

@@ -296,6 +296,15 @@ TEST_P(AfterWin, TheCompletionPanelClosesAfterTwoSecondsAndThePageOrTheGameFollo
     ASSERT_NO_FATAL_FAILURE(Run("wait 0.7"));
     EXPECT_FALSE(PanelOpen("complete")) << "closed by itself";
     ASSERT_NO_FATAL_FAILURE(Run("settle"));
+    // Only the first win of the card today opens the treasure boxes; a box and continue lead on.
+    const bool firstWin = std::find(c.clearedBefore.begin(), c.clearedBefore.end(), 0) == c.clearedBefore.end();
+    EXPECT_EQ(PanelOpen("award"), firstWin);
+    if (firstWin) {
+        const int coins = Prefs::GetInt("Coin");
+        ASSERT_NO_FATAL_FAILURE(Run("click Canvas/Award/kind1/Open\nsettle\nclick Canvas/Award/Continue\nsettle"));
+        EXPECT_GT(Prefs::GetInt("Coin"), coins) << "the free box pays";
+        EXPECT_FALSE(PanelOpen("award"));
+    }
 
     const Json dump = Dump();
     EXPECT_TRUE(dump["challenges"]["cards"][0]["cleared"].get<bool>()) << "a won card is cleared";
