@@ -39,6 +39,10 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 constexpr const char* kFlyingCoin = "Prefabs/TreasureCoin";
+// The treasure-box panel's line under its coin count, before and after the free box.
+constexpr const char* kHintPath = "Hint";
+constexpr const char* kHintFree = "Pick a box - the first one is free";
+constexpr const char* kHintVideo = "Watch a video to open one more";
 
 void SendItem(RecordItem item) { GameAnalytics::Instance().SendAnalyticsString(item, ""); }
 
@@ -149,6 +153,12 @@ void ButtonLook(engine::Button* button, const char* sprite) {
 
 void ShowButton(engine::Button* button, bool shown) { SetActive(ObjectOf(button), shown); }
 
+void ShowHint(GameObject* panel, const char* line) {
+    engine::Transform* hint = panel ? panel->transform().Find(kHintPath) : nullptr;
+    auto* text = hint ? hint->gameObject().GetComponent<engine::Text>() : nullptr;
+    if (text) text->text = line;
+}
+
 }  // namespace
 
 void Setting::ShowBoxOpened(int index, bool opened) {
@@ -188,6 +198,7 @@ void Setting::Award() {
     ShowCount(cointext, Prefs::GetInt("Coin"));
     treasure_box_opennum = 0;
     SetActive(award_continue, false);
+    ShowHint(award, kHintFree);
     coinnum.clear();
     for (int i = 0; i < kBoxes; ++i) {
         const int amount = engine::Random::Range(kLeastBoxCoins, kMostBoxCoins + 1);
@@ -298,6 +309,7 @@ Sequence Setting::AddCoin(int index) {
     if (treasure_box_opennum == 0) {
         ShowButton(Nth(btn, index), false);
         for (engine::Button* button : btn) ButtonLook(button, kBoxVideoSprite);
+        ShowHint(award, kHintVideo);
         ++treasure_box_opennum;
         StartSequence(GetCoin(index));
         co_await Wait(1.3f);

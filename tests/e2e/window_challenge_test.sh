@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A player in the real window plays a challenge: on the start screen taps the challenge button, starts
 # the first card of the page, reads the rules and closes them, then lays the level's pieces with the
-# mouse along the winning line the level solver finds, until the completion panel shows; the page of
-# the other cards follows. Every pointer event is sent by the window system (the window is the reference
+# mouse along the winning line the level solver finds, until the completion panel shows; the treasure
+# boxes of a first win follow (window_rewards_test.sh opens them). Every pointer event is sent by the window system (the window is the reference
 # screen's size, so its pixels are the reference pixels): the taps and drags a headless run makes for
 # the same line, played back frame by frame. Usage:
 # window_challenge_test.sh BREVORA SOURCE_DIR SOLVER, through xvfb-run (see CMakeLists.txt).
@@ -47,7 +47,8 @@ import json, os, sys
 work = sys.argv[1]
 dump = [json.loads(l) for l in open(os.path.join(work, "where.out")) if l.startswith('{"frame"')][-1]
 assert dump["level"]["progress"] >= dump["level"]["target"], dump["level"]
-assert dump["challenges"]["cards"][0]["cleared"], dump["challenges"]
+# A first win of the card today: the treasure boxes follow the completion panel.
+assert dump["panels"] == ["award"], dump["panels"]
 # The recording's pointer events (origin bottom-left) as window pixels, each with the frames that passed
 # since the one before it.
 events = [json.loads(l) for l in open(os.path.join(work, "where.jsonl"))][1:]
@@ -79,7 +80,7 @@ while read -r kind x y frames; do
   esac
 done < "$work/events.txt"
 wait_until "the completion panel" grep -q "Setting: challenge card 0 complete" "$work/log.txt"
-# The panel stays 2 s, closes in 0.3 s, and the page of the other cards opens 0.1 s later.
+# The panel stays 2 s, closes in 0.3 s, and the treasure boxes open 0.1 s later.
 wait_frames 240
 status=0
 close_window > /dev/null || status=$?
@@ -93,8 +94,7 @@ log = open(os.path.join(work, "log.txt")).read()
 level = final["level"]
 assert final["mode"] == "Common" and level["levelId"] == 102, (final["mode"], level)
 assert level["progress"] >= level["target"], level
-assert final["challenges"]["cards"][0]["cleared"], final["challenges"]
-assert final["panels"] == ["puzzlechallenge"], final["panels"]
+assert final["panels"] == ["award"], final["panels"]
 print("challenge page, card 0, the rules, the solver's line laid with the mouse, completed at",
-      level["title"], "and the page again")
+      level["title"], "and the treasure boxes")
 PY
