@@ -307,6 +307,27 @@ public:
     engine::Sequence BarBoxAni();
     // Opens the challenge page on the first playable card up to index.
     void ChallengeBtnAppear(int index);
+    // The star bar: its fill image is the second child; the treasure's animation plays "box" and "box3".
+    engine::GameObject* awardbarslider = nullptr;
+    engine::GameObject* treasurebox = nullptr;
+    // The treasure coin's way under flyCoinParent: out of the box, up, and onto the coin counter.
+    std::vector<engine::Vector2> movepath;
+    engine::GameObject* flyCoinParent = nullptr;
+    engine::GameObject* addtext = nullptr;  // "+1" over the coin counter when the treasure pays
+    // The star bar's fill amount after step 1 and 2 of its three (the third is the full bar).
+    static constexpr float kBarStep1 = 0.38f;
+    static constexpr float kBarStep2 = 0.7f;
+    // The score that unlocks the challenges, or the smaller score once this many games have ended.
+    static constexpr int kUnlockScore = 1000;
+    static constexpr int kUnlockGamesScore = 100;
+    static constexpr int kUnlockGames = 3;
+    // Reads movepath from the scene values; finds the star bar's objects.
+    void ReadDailyValues(const nlohmann::json& values);
+    void FindDailyReferences();
+    // The challenges unlock when the endless game has met its score (or its games and the smaller
+    // score) after the tutorial: the start screen's challenge button opens, card 0 is playable.
+    bool UnlockDue() const;
+    void UnlockChallenges();
     // ---- end of the day's challenges and the star bar -----------------------------------------------
 
     // ---- the calendar day on the game screen (the calendar sets these from its own scene values) -----

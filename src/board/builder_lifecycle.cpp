@@ -94,8 +94,9 @@ void Builder::Load(const nlohmann::json& values) {
     engine::ReadField(values, "bestscoretext", bestscoretext);
     if (!values.is_object()) return;
     ReadCondition(values);
+    ReadDailyValues(values);
     for (const auto& [key, value] : values.items()) {
-        if (key == "type" || key == "scoretext" || key == "bestscoretext" || key == "condition") continue;
+        if (key == "type" || key == "scoretext" || key == "bestscoretext" || key == "condition" || key == "movepath") continue;
         if (value.is_string()) {
             paths_[key] = {value.get<std::string>()};
         } else if (value.is_array()) {
@@ -194,6 +195,7 @@ void Builder::Awake() {
     Input::SetMultiTouchEnabled(false);
     FindReferences();
     FindLevelReferences();
+    FindDailyReferences();
     FindLooks();
     if (TallScreen()) ApplyTallLayout();
     Instance = this;

@@ -53,13 +53,3 @@ struct Tutorial {
 
 // ---- Board dealing and scoring side ----------------------------------------------------------------
 
-// The choice of the day's three challenges (TimeTool's draw by day and history, and the cards shown
-// from the stored keys).
-struct DailyChallenges {
-    // Will draw the day's cards by difficulty and history. Until then every day offers the same three:
-    // card 0 the easy remove-every-block level 102, card 1 the easy flower level 101, card 2 the hard
-    // remove-every-block level 0. The choice is stored as the draw stores it ("TodayTarget", "TodayLevelId",
-    // "ChallengeInfoTitle" + card) and a card won today stays cleared ("IsCleard" + card).
-    static void Choose();
-};
-

@@ -13,6 +13,7 @@
 #include "board/builder.h"
 #include "board/grid.h"
 #include "board/rules.h"
+#include "board/ui_manager.h"
 #include "platform/camera.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -120,6 +121,16 @@ constexpr const char* kNoThanks = "Canvas/Resurgence/NoThanks";
 constexpr const char* kWatch = "Canvas/Resurgence/Watch";
 constexpr const char* kTrophyContinue = "Canvas/Trophy/Continue";
 constexpr const char* kSettlementNext = "Canvas/Settlement/Next";
+// The pop-up of a challenge card that the day's stars unlocked: the bot stays in the endless game.
+constexpr const char* kUnlockedLater = "Canvas/PuzzlePage/Later";
+// The day's gift that the first start of a day opens, and its collect button.
+constexpr const char* kGiftPanel = "Canvas/GetItems/getitemsBG";
+constexpr const char* kGiftCollect = "Canvas/GetItems/getitemsBG/Collect";
+// The rotate switch, which the rotation guide asks for once the star bar's first coin has come.
+constexpr const char* kToolPanel = "Canvas/prop";
+constexpr const char* kRotateSwitch = "Canvas/prop/rotatorbtn";
+// A guided piece that this many taps do not free is a fault, not a puzzle.
+constexpr int kGuideTaps = 8;
 // The end of one game can take this long: a bar of 3 s, the revive count-down of 6 s, the grey board,
 // the trophy, the count-up and the board reset.
 constexpr int kEndFrames = 60 * 60;
@@ -194,10 +205,27 @@ public:
         const std::uint64_t firstFrame = host.session().frame();
         nlohmann::ordered_json scores = nlohmann::ordered_json::array();
         nlohmann::ordered_json ends = nlohmann::ordered_json::array();
+        // The first frame runs the daily set-up, which may greet the player with the day's gift.
+        if (games > 0) host.RunFrame();
+        if (games > 0 && PanelOpen("getitemsBG") && !TakeGift(host)) games = 0;
         if (games > 0 && !EnterEndlessGame(host)) games = 0;
+        // The star bar's first coin ("OpenRotate") and the tool panel's reveal ("InvokeRotator"): the game
+        // of this run in which each came, null when it did not (or had come before the run).
+        nlohmann::ordered_json firstStarCoin = nullptr;
+        nlohmann::ordered_json firstTools = nullptr;
+        const auto noteFirsts = [&](int game, int coinBefore, int toolsBefore) {
+            if (firstStarCoin.is_null() && coinBefore == 0 && engine::Prefs::GetInt("OpenRotate") == 1) firstStarCoin = game;
+            if (firstTools.is_null() && toolsBefore == 0 && engine::Prefs::GetInt("InvokeRotator") == 1) firstTools = game;
+        };
         for (int game = 0; game < games && !host.session().quitRequested(); ++game) {
             GameEnd end;
-            if (!PlayGame(host, game + 1 < games, end)) {
+            const int coinBefore = engine::Prefs::GetInt("OpenRotate");
+            const int toolsBefore = engine::Prefs::GetInt("InvokeRotator");
+            const int starsBefore = engine::Prefs::GetInt("AllStar");
+            const bool played = PlayGame(host, game + 1 < games, end);
+            end.stars = engine::Prefs::GetInt("AllStar") - starsBefore;
+            noteFirsts(game + 1, coinBefore, toolsBefore);
+            if (!played) {
                 if (end.reached) {
                     scores.push_back(end.score);
                     ends.push_back(end.Entry());
@@ -216,6 +244,8 @@ public:
         summary["ends"] = ends;
         summary["bombs"] = bombs_;
         summary["revives"] = revives_;
+        summary["first_star_coin_game"] = firstStarCoin;
+        summary["first_tools_game"] = firstTools;
         summary["frames"] = host.session().frame() - firstFrame;
         summary["seconds"] = spent.count();
         return summary;
@@ -228,22 +258,27 @@ private:
         int score = 0;
         int bombs = 0;
         int revives = 0;
+        int stars = 0;  // stars collected from the board ("AllStar")
         nlohmann::ordered_json Entry() const {
-            return {{"score", score}, {"bombs", bombs}, {"revives", revives}};
+            return {{"score", score}, {"bombs", bombs}, {"revives", revives}, {"stars", stars}};
         }
     };
 
     // Plays one endless game to its settlement and, when next is set, through it into the next game's
     // first deal. False (logged) when the game could not be played on.
     bool PlayGame(Host& host, bool next, GameEnd& end) {
-        auto ready = [] { return BlockControl::Instance && BlockControl::Instance->isuse && !BlockControl::Instance->Busy(); };
+        // The star bar's update after a placement may end in a card's pop-up: the next pick waits for it.
+        auto ready = [] {
+            return BlockControl::Instance && BlockControl::Instance->isuse && !BlockControl::Instance->Busy() &&
+                   !(Builder::Instance && Builder::Instance->awarding);
+        };
         for (int step = 0; step < kMaxPlacementsPerGame && !host.session().quitRequested(); ++step) {
             Builder& builder = *Builder::Instance;
             BlockControl& control = *BlockControl::Instance;
             // Something to answer: a game-over panel, a bomb, or the board taking a pick.
             const auto actionable = [&] {
                 return PanelOpen("resurgence") || PanelOpen("trophy") || PanelOpen("settlement") ||
-                       (ready() && (FreeBomb(control) || BestMove(builder, control) || LoneStuckPiece(builder)));
+                       PanelOpen("puzzlepage") || (ready() && Guided()) || (ready() && (FreeBomb(control) || BestMove(builder, control) || LoneStuckPiece(builder)));
             };
             if (!RunUntil(host, actionable) && !RunFor(host, kEndFrames, actionable)) {
                 engine::Log::Error("bot greedy: the game neither went on nor ended");
@@ -261,6 +296,15 @@ private:
             }
             if (PanelOpen("resurgence")) {
                 if (!AnswerRevive(host, end)) return false;
+                continue;
+            }
+            if (ready() && Guided()) {
+                if (!FollowRotationGuide(host, builder)) return false;
+                continue;
+            }
+            if (PanelOpen("puzzlepage")) {
+                if (!TapButton(host, "Canvas/PuzzlePage", kUnlockedLater)) return false;
+                RunUntil(host, [] { return !PanelOpen("puzzlepage"); });
                 continue;
             }
             if (const std::optional<engine::Vector2> bomb = FreeBomb(control)) {
@@ -300,6 +344,45 @@ private:
             }
         }
         engine::Log::Error("bot greedy: a game went on past every limit");
+        return false;
+    }
+
+    // The rotation guide holds the tray until its stuck piece has been turned to fit.
+    static bool Guided() { return engine::Prefs::GetInt("RotateRulling") == 1; }
+
+    // The guide as a player follows it: the rotate switch on, then taps on the stuck piece until it fits.
+    bool FollowRotationGuide(Host& host, Builder& builder) {
+        if (!UIManager::SwitchOn()) {
+            if (!TapButton(host, kToolPanel, kRotateSwitch)) return false;
+            RunFor(host, 30, [] { return UIManager::SwitchOn(); });
+            return true;
+        }
+        const engine::Camera* camera = engine::Camera::main();
+        for (const auto& [slot, piece] : PiecesOnHand(builder)) {
+            auto* prop = piece->GetComponent<BlockProp>();
+            if (!prop || prop->isusable || slot == "box" || !camera) continue;
+            GameObject* holder = piece->transform().parent() ? &piece->transform().parent()->gameObject() : nullptr;
+            auto* collider = holder ? holder->GetComponent<engine::BoxCollider>() : nullptr;
+            if (!collider) break;
+            if (++guideTaps_ > kGuideTaps) {
+                engine::Log::Error("bot greedy: the rotation guide's piece in slot " + slot + " never came to fit");
+                return false;
+            }
+            const engine::Vector3 at = camera->WorldToScreenPoint((collider->WorldMin() + collider->WorldMax()) * 0.5f);
+            TapAt(host, {at.x, at.y});
+            RunFor(host, 60, [] { return !Guided(); });
+            if (!Guided()) guideTaps_ = 0;
+            return true;
+        }
+        engine::Log::Error("bot greedy: the rotation guide runs with no stuck piece to turn");
+        return false;
+    }
+
+    // The day's gift: collected with its button, and its coins let fly.
+    static bool TakeGift(Host& host) {
+        if (!TapButton(host, kGiftPanel, kGiftCollect)) return false;
+        if (RunFor(host, kEndFrames, [] { return !PanelOpen("getitemsBG"); })) return true;
+        engine::Log::Error(std::string("bot greedy: the gift's collect button (") + kGiftCollect + ") did not close it");
         return false;
     }
 
@@ -362,6 +445,7 @@ private:
     int clears_ = 0;
     int bombs_ = 0;
     int revives_ = 0;
+    int guideTaps_ = 0;
 };
 
 namespace {

@@ -10,6 +10,7 @@
 #include "board/builder.h"
 #include "board/grid.h"
 #include "board/ui_manager.h"
+#include "modes/time_tool.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
@@ -148,6 +149,26 @@ Json ArrowsEntry(const BlockControl* control) {
 // The level on the board in the level modes (null otherwise): its identifier, kind, goal (target, which
 // grows with every piece laid in a Common level) and progress, the progress text as shown, the filled
 // cells and the flowers (or calendar stars) still on blocks.
+// The star bar: its step ("LastBarStar"), the stars still to pass through it ("BarStar"), its fill as
+// drawn, the lit markers, the stars of the day and whether the challenges are unlocked.
+Json StarBarEntry(const Builder* builder) {
+    Json entry;
+    entry["last"] = engine::Prefs::GetInt("LastBarStar");
+    entry["pending"] = engine::Prefs::GetInt("BarStar");
+    const engine::GameObject* bar = builder ? builder->awardbarslider : nullptr;
+    const engine::GameObject* fill = bar && bar->transform().childCount() > 1 ? &bar->transform().GetChild(1)->gameObject() : nullptr;
+    const auto* image = fill ? fill->GetComponent<engine::Image>() : nullptr;
+    entry["fill"] = image ? Json(std::round(image->fillAmount * 1000.0f) / 1000.0f) : Json(nullptr);
+    Json markers = Json::array();
+    if (builder)
+        for (const engine::GameObject* marker : builder->barstar) markers.push_back(marker && marker->activeSelf());
+    entry["markers"] = markers;
+    entry["shown"] = bar && bar->activeInHierarchy();
+    entry["today"] = engine::Prefs::GetInt("TodayStar");
+    entry["unlocked"] = engine::Prefs::GetInt("UnLock") == 1;
+    return entry;
+}
+
 Json LevelEntry(const Builder* builder) {
     if (!builder || (!IsChallenge(builder->mode) && builder->mode != Mode::Calendar)) return nullptr;
     int blocksLeft = 0;
@@ -224,6 +245,15 @@ void FillGameState(Json& dump) {
     // The challenge page's cards (kind, level, goal, locked, cleared), the badge (null while hidden) and
     // the card being played.
     dump["challenges"] = Setting::Instance ? Setting::Instance->ChallengesState() : nullptr;
+    // The day they were drawn on ("Day", the day of the month; "TotalDay", the days played) and the
+    // count-down to the next draw as the challenge page shows it.
+    if (Json& challenges = dump["challenges"]; challenges.is_object()) {
+        challenges["day"] = engine::Prefs::GetInt("Day");
+        challenges["totalday"] = engine::Prefs::GetInt("TotalDay");
+        const engine::Text* countdown = TimeTool::Instance ? TimeTool::Instance->timepanel : nullptr;
+        challenges["countdown"] = countdown ? Json(countdown->text) : Json(nullptr);
+    }
+    dump["starbar"] = StarBarEntry(builder);
     // The treasure boxes (null while closed: each box's coins, the place 0..2 its holder stands on, whether
     // it is opened, its open button "free", "video" or null), the continue button, the prop panel's
     // free-coin amount and the daily gift (open, its size in coins, paying).

@@ -1,6 +1,7 @@
 #include "screens/screen_components.h"
 
 #include "modes/challenge_info.h"
+#include "modes/time_tool.h"
 #include "platform/component_registry.h"
 #include "screens/ad_components.h"
 #include "screens/audio_manager.h"
@@ -12,6 +13,7 @@
 void RegisterScreenComponents() {
     engine::ComponentRegistry::Register<Setting>();
     engine::ComponentRegistry::Register<ChallengeInfo>();
+    engine::ComponentRegistry::Register<TimeTool>();
     engine::ComponentRegistry::Register<AudioManager>();
     engine::ComponentRegistry::Register<DestroySelf>();
     engine::ComponentRegistry::Register<FeedbackNote>();

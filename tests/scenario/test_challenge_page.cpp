@@ -12,6 +12,7 @@
 #include "board/seams.h"
 #include "modes/challenge_info.h"
 #include "modes/level_manager.h"
+#include "modes/time_tool.h"
 #include "platform/effects.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
@@ -88,7 +89,26 @@ protected:
         button->transform().GetChild(0)->gameObject().SetActive(true);
         builder().startchallengebtn->SetActive(true);
         builder().startchallengebtnUnlock->SetActive(false);
-        DailyChallenges::Choose();
+        ShowFixtureCards();
+    }
+
+    // Today's cards are the fixture levels: card 0 the remove-every-block level 102, card 1 the flower
+    // level 101, card 2 the remove-every-block level 0; a card won today stays cleared.
+    static void ShowFixtureCards() {
+        struct Pick {
+            int kind;
+            int level;
+        };
+        constexpr Pick kPicks[] = {{0, 102}, {1, 101}, {0, 0}};
+        LevelManager& levels = *LevelManager::Instance;
+        for (int i = 0; i < 3; ++i) {
+            const std::string card = std::to_string(i);
+            levels.ReadAsset(kPicks[i].kind == 1 ? levels.assflower : levels.asscommon);
+            Prefs::SetInt("TodayTarget" + card, kPicks[i].kind);
+            Prefs::SetInt("TodayLevelId" + card, kPicks[i].level);
+            Prefs::SetInt("ChallengeInfoTitle" + card, levels.GetLevelData(kPicks[i].level).target);
+        }
+        TimeTool::Instance->Initiazation();
     }
 
     // The rules have been read before: a card goes straight to its target panel.
@@ -283,7 +303,7 @@ protected:
 TEST_P(AfterWin, TheCompletionPanelClosesAfterTwoSecondsAndThePageOrTheGameFollows) {
     const AfterWinCase& c = GetParam();
     for (int card : c.clearedBefore) Prefs::SetInt("IsCleard" + std::to_string(card), 1);
-    DailyChallenges::Choose();
+    ShowFixtureCards();
     ASSERT_NO_FATAL_FAILURE(PlayCard(0));
     TakeEvents();
     ASSERT_FALSE(Drag("0", 9, 9));
