@@ -96,6 +96,9 @@ def calendar_account():
         ]),
         node("Win", [0, 0], [540, 760], active=False, children=[
             node("Check", ring_centre, [150, 150], [image("UI/Calendar/Check")]),
+            node("StarLeft", [-172, ring_centre[1] + 54], [56, 56], [image("UI/Icons/Star")]),
+            node("StarRight", [172, ring_centre[1] + 54], [56, 56], [image("UI/Icons/Star")]),
+            node("StarTop", [142, ring_centre[1] + 124], [38, 38], [image("UI/Icons/Star")]),
             node("repetitionText", [0, -108], [470, 90],
                  [label("You complete the daily challenge!", 27, "#ffffff", outline=None, wrap=True)]),
         ]),
