@@ -174,6 +174,7 @@ TEST_F(Rewards, TheFreeBoxPaysItsAmountWithoutAVideoAndTheDrawsVary) {
         EXPECT_FALSE(AnyAdWait(events)) << "the first box needs no video";
         EXPECT_EQ(Prefs::GetInt("IsCleard0"), 1);
         EXPECT_TRUE(builder().challengelevel[0]->iscleard);
+        EXPECT_TRUE(builder().challengelevel[0]->cleard->activeSelf()) << "the card shows its cleared mark";
         ASSERT_NO_FATAL_FAILURE(Run(std::string("click ") + kContinue + "\nsettle"));
         EXPECT_FALSE(PanelOpen("award"));
         EXPECT_TRUE(RewardState()["boxes"].is_null());
@@ -238,6 +239,7 @@ struct ContinueCase {
     const char* name;
     std::vector<int> clearedBefore;  // cards won earlier today
     const char* then;                // "page" or "game"
+    bool coolDown;                   // an interstitial moment passed a little earlier
 };
 
 class Continue : public Rewards, public ::testing::WithParamInterface<ContinueCase> {};
@@ -254,10 +256,15 @@ TEST_P(Continue, ContinueClosesTheBoxesAndLeadsToThePageOrTheGame) {
     }
     ASSERT_NO_FATAL_FAILURE(OpenBoxes(0));
     ASSERT_NO_FATAL_FAILURE(Run("click " + OpenButton(0) + "\nsettle"));
+    if (c.coolDown) {
+        setting().FullScreenADClass();
+        ASSERT_NO_FATAL_FAILURE(Run("wait 1.5"));  // the cool-down counts its first second
+    }
     TakeEvents();
     ASSERT_NO_FATAL_FAILURE(Run(std::string("click ") + kContinue + "\nframes 2\nclick " + kContinue + "\nsettle"));
     const std::vector<Json> events = TakeEvents();
-    EXPECT_EQ(CountAnalytics(events, "IntChallengeWinContinueNum"), 1) << "one interstitial moment for a double tap";
+    EXPECT_EQ(CountAnalytics(events, "IntChallengeWinContinueNum"), c.coolDown ? 0 : 1)
+        << "one interstitial moment for a double tap, none during the cool-down";
     EXPECT_FALSE(PanelOpen("award"));
     EXPECT_TRUE(setting().isOpen);
     const Json dump = Dump();
@@ -272,8 +279,9 @@ TEST_P(Continue, ContinueClosesTheBoxesAndLeadsToThePageOrTheGame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rewards, Continue,
-                         ::testing::Values(ContinueCase{"OtherCardsOpen", {}, "page"},
-                                           ContinueCase{"LastOpenCard", {1, 2}, "game"}),
+                         ::testing::Values(ContinueCase{"OtherCardsOpen", {}, "page", false},
+                                           ContinueCase{"LastOpenCard", {1, 2}, "game", false},
+                                           ContinueCase{"DuringTheCoolDown", {1}, "page", true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // ---- the prop panel ---------------------------------------------------------------------------------
@@ -401,8 +409,16 @@ TEST_P(Gift, TheGiftPaysItsCoinsOnce) {
     EXPECT_FALSE(RewardState()["gift"]["open"].get<bool>());
     EXPECT_FALSE(setting().normalshade->activeSelf());
     EXPECT_TRUE(control().isuse) << "the board wakes as it was";
-    // The next day's gift pays again.
-    ASSERT_NO_FATAL_FAILURE(Run("key L\nsettle\nclick " + std::string(kCollect) + "\nsettle"));
+    // The next day's gift shows its coins back in their places, and pays again.
+    ASSERT_NO_FATAL_FAILURE(Run("key L\nsettle"));
+    engine::Transform& gift = setting().coins->transform();
+    for (int i = 0; i < gift.childCount(); ++i) {
+        const engine::Transform& coin = gift.GetChild(i)->gameObject().transform();
+        EXPECT_TRUE(coin.gameObject().activeSelf()) << "coin " << i;
+        EXPECT_FLOAT_EQ(coin.localScale().x, 0.7f) << "coin " << i;
+        EXPECT_FLOAT_EQ(coin.localPosition().x, -160.0f + 80.0f * static_cast<float>(i)) << "coin " << i;
+    }
+    ASSERT_NO_FATAL_FAILURE(Run("click " + std::string(kCollect) + "\nsettle"));
     EXPECT_EQ(Prefs::GetInt("Coin"), 3 + 2 * kGiftCoins);
 }
 
