@@ -209,6 +209,7 @@ TEST_F(CalendarResults, LossMessagesComeInTurnAndTheRestartLaysTheLevelOutAfresh
     ASSERT_NO_FATAL_FAILURE(PlayDay(4));
     const std::vector<std::string> laidOut = BoardRows();
     ASSERT_NE(laidOut, kEmptyBoard) << "the day's level has blocks";
+    TakeEvents();
     for (int expected : {0, 1, 2, 0}) {
         SCOPED_TRACE("loss with message " + std::to_string(expected));
         ASSERT_NO_FATAL_FAILURE(LoseAt(100));
@@ -221,6 +222,24 @@ TEST_F(CalendarResults, LossMessagesComeInTurnAndTheRestartLaysTheLevelOutAfresh
         EXPECT_EQ(BoardRows(), laidOut) << "the level again, not the stuck board";
         EXPECT_EQ(Prefs::GetInt(ScoreKey()), 0);
     }
+    // The first restart passes the interstitial moment; its cool-down lets the others straight through.
+    int moments = 0;
+    for (const Json& event : TakeEvents())
+        moments += event.contains("analytics") && event["analytics"] == "IntDailyFailedRestartNum" ? 1 : 0;
+    EXPECT_EQ(moments, 1);
+}
+
+TEST_F(CalendarResults, AResultTurnsTheRotationToolOff) {
+    ASSERT_NO_FATAL_FAILURE(PlayDay(2));
+    // The tool panel as a player who has met it finds it.
+    builder().RotaterFade(true);
+    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(Click(FindUi("Canvas/prop/rotatorbtn")));
+    ASSERT_EQ(Dump()["rotator"]["on"], true);
+    ASSERT_NO_FATAL_FAILURE(LoseAt(200));
+    const Json rotator = Dump()["rotator"];
+    EXPECT_EQ(rotator["on"], false);
+    EXPECT_EQ(rotator["icons"], Json({false, false, false, false}));
 }
 
 TEST_F(CalendarResults, BackAfterALossShowsTheCalendarPageWithTheDayUnwon) {
