@@ -168,6 +168,29 @@ def trophy_collect():
     ])
 
 
+def result_paths():
+    """The Calendar component's scene values for these screens: the object each of its result and
+    collection fields finds (the calendar page's maker adds them to the component)."""
+    account = "Canvas/CalendarResult/calendarAccount"
+    collection = "Canvas/TrophyCollect/collectPanel"
+    return {
+        "noPlaceLeft": "Canvas/CalendarResult/noPlaceLeft",
+        "challengeSuccess": "Canvas/CalendarResult/challengeSuccess",
+        "calendarAccount": account,
+        "victorybtn": account + "/victorybtn",
+        "defeatbtn": account + "/defeatbtn",
+        "defeatRestart": account + "/defeatbtn/defeatRestart",
+        "returnCalendar": account + "/defeatbtn/returnCalendar",
+        "returnCalendar_Success": account + "/victorybtn/returnCalendar_Success",
+        "defeatText": account + "/Percentage/defeatText",
+        "repetitionText": account + "/Win/repetitionText",
+        "successAniPanel": "Canvas/SuccessAni/successAniPanel",
+        "collectPanel": collection,
+        "collectReturnBtn": collection + "/collectReturnBtn",
+        "collectObject": [collection + "/Months/%d" % m for m in range(1, 13)],
+    }
+
+
 PREFABS = {
     "CalendarResult": calendar_result,
     "SuccessAni": success_ani,
