@@ -95,7 +95,8 @@ void ChallengeInfo::Setting() {
     SetActive(title ? &title->gameObject() : nullptr, false);
     SetActive(start, false);
     SetActive(type ? &type->gameObject() : nullptr, false);
+    const int missing = needstar - stars;
     if (intro)
-        intro->text = "You also need to collect\n" + std::to_string(needstar - stars) +
-                      " stars to unlock this challenge";
+        intro->text = "You also need to collect\n" + std::to_string(missing) + (missing == 1 ? " star" : " stars") +
+                      " to unlock this challenge";
 }

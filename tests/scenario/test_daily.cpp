@@ -23,6 +23,9 @@ namespace {
 using engine::Prefs;
 using Json = nlohmann::ordered_json;
 
+// A point on the shade beside every card of the challenge page: a tap there closes it.
+constexpr const char* kTapShade = "tap 30 1120";
+
 struct CaseName {
     template <class Param>
     std::string operator()(const ::testing::TestParamInfo<Param>& param) const {
@@ -331,12 +334,21 @@ TEST_F(Daily, ALockedCardCountsTheStarsItStillNeeds) {
     Prefs::SetInt("UnLock", 1);
     ChallengeInfo* card = builder().challengelevel[2];
     ASSERT_NE(card, nullptr);
-    Prefs::SetInt("TodayStar", card->needstar - 4);
-    Setting::Instance->PuzzleChallenge();
-    ASSERT_TRUE(Settle());
     ASSERT_NE(card->intro, nullptr);
-    EXPECT_TRUE(card->intro->gameObject().activeInHierarchy());
-    EXPECT_NE(card->intro->text.find("\n4 stars"), std::string::npos) << card->intro->text;
+    const struct {
+        int missing;
+        const char* shown;
+    } cases[] = {{1, "\n1 star to unlock"}, {4, "\n4 stars to unlock"}};
+    for (const auto& c : cases) {
+        Prefs::SetInt("TodayStar", card->needstar - c.missing);
+        Setting::Instance->PuzzleChallenge();
+        ASSERT_TRUE(Settle());
+        EXPECT_TRUE(card->intro->gameObject().activeInHierarchy());
+        EXPECT_NE(card->intro->text.find(c.shown), std::string::npos) << card->intro->text;
+        if (c.missing == 1) {
+            ASSERT_NO_FATAL_FAILURE(Run(std::string(kTapShade) + "\nsettle"));
+        }
+    }
     EXPECT_FALSE(card->start->activeSelf());
     EXPECT_FALSE(card->title->gameObject().activeSelf());
     EXPECT_EQ(card->picture->sprite, engine::Resources::LoadSprite("Material/UnLock"));
