@@ -24,7 +24,10 @@ PY
 # The challenges unlocked with the stars of the day, as the star bar leaves them, before the game starts:
 # the button reads the unlock when the scene wakes. The same for the window's data folder and for the
 # headless one that finds the places.
-unlock='pref set UnLock int 1\npref set TodayStar int 20\nsettle\n'
+# The day's first card is pinned to the easy remove-every-block level 102 in that run, the day's first
+# start, so the later runs of the same day keep it.
+goal=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["target"])' "$assets/levels/common/102.json")
+unlock="pref set Guidance int 3\npref set GuideFinish int 1\npref set UnLock int 1\nsettle\npref set TodayStar int 20\npref set TodayTarget0 int 0\npref set TodayLevelId0 int 102\npref set ChallengeInfoTitle0 int $goal\n"
 for data in "$work/data" "$work/where"; do
   printf "$unlock" | "$brevora" --headless --assets-dir "$assets" --data-dir "$data" --seed 7 --date 2026-12-23 \
     --script - > /dev/null || fail "the run that unlocks the challenges failed"

@@ -14,7 +14,7 @@ solver=${3:?usage: $0 BREVORA SOURCE_DIR SOLVER}
 # A player who has finished the tutorial, with the challenges unlocked by the stars of the day. The run
 # that seeds the data is the day's first start, the one that gives the day's gift, so the runs after it
 # start on the start screen.
-seed='pref set Guidance int 3\npref set GuideFinish int 1\npref set UnLock int 1\npref set TodayStar int 20\nsettle\n'
+seed='pref set Guidance int 3\npref set GuideFinish int 1\npref set UnLock int 1\nsettle\npref set TodayStar int 20\n'
 for data in "$work/data" "$work/where"; do
   printf "$seed" | "$brevora" --headless --assets-dir "$assets" --data-dir "$data" --seed 7 --date 2026-12-23 \
     --script - > /dev/null || fail "the run that seeds the data failed"
