@@ -405,8 +405,11 @@ def tool_panel():
              "components": [hint, {"type": "CanvasGroup", "alpha": 0, "interactable": False,
                                    "blocksRaycasts": False}]},
             {"name": "coingroove", "rect": {"size": [105, 56], "pivot": [1, 0.5]}, "position": [300, 0, 0],
+             # The counter is a button: it opens the prop panel with its free-coin video.
              "components": [{"type": "Image", "sprite": "UI/Game/CoinGroove", "color": "#ffffff",
-                             "raycastTarget": False}],
+                             "raycastTarget": True},
+                            {"type": "Button", "transition": "ColorTint",
+                             "colors": {"normal": "#ffffff", "pressed": "#c8c8d8"}}],
              "children": [
                  {"name": "CoinIcon", "rect": {"size": [44, 44], "anchor": [1, 0.5]}, "position": [-30, 1, 0],
                   "components": [{"type": "Image", "sprite": "UI/Game/Coin", "color": "#ffffff",
