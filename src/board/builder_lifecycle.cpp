@@ -263,12 +263,14 @@ void Builder::ApplyTallLayout() {
 // The interface of the other screens for the tall layout; objects the scene does not name are skipped.
 void Builder::Adaptive() {
     SetLocal(FindPath("calendarGameTime"), {200, -355, 0});
+    // These places are world units for a star bar in the world; one on the canvas lays itself out and
+    // moves down with the other adaptive objects instead.
     const auto starpos = FindPaths("starpos");
-    if (GameObject* first = At(starpos, 0)) {
+    if (GameObject* first = At(starpos, 0); first && !first->rectTransform()) {
         if (engine::Transform* parent = first->transform().parent()) parent->SetLocalPosition({0, -0.53f, 0.02f});
         SetLocal(first, {-1.54f, 8.51f, 0});
     }
-    SetLocal(At(starpos, 2), {4.32f, 8.51f, 0});
+    if (GameObject* third = At(starpos, 2); third && !third->rectTransform()) SetLocal(third, {4.32f, 8.51f, 0});
     for (GameObject* object : FindPaths("adaptiveObjs")) MoveLocal(object, {0, -115, 0});
     if (GameObject* trophy = FindPath("calendarTrophy")) {
         MoveLocal(trophy, {0, 50, 0});
