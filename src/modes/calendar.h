@@ -174,6 +174,8 @@ public:
     bool coinFlight = false;
     // The collection's scene pictures, shown for the months without a trophy.
     std::vector<std::string> collectPictures;
+    // The running count-up of the percentage: a new result panel stops one left running.
+    engine::SequenceHandle percentCount{};
 
 private:
     // The banner's shade darkens, its ribbon sweeps in, and it goes.

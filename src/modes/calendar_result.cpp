@@ -223,7 +223,8 @@ Sequence Calendar::CalendarAccount(bool boo) {
     engine::Image* ring = ImageOf(ringObject);
     GameObject* percentage = ChildAt(calendarAccount, kPercentage);
     GameObject* win = ChildAt(calendarAccount, kWinGroup);
-    // 1.
+    // 1. A ring still filling from a result left early starts over.
+    if (ringObject) Tween::Kill(ringObject);
     if (ring) ring->fillAmount = 0;
     SetActive(percentage, true);
     if (engine::Text* text = TextOf(ChildAt(percentage, kPercentText))) text->text = "0%";
@@ -247,7 +248,8 @@ Sequence Calendar::CalendarAccount(bool boo) {
                                          0.0f, 1.0f);
     if (ring) Tween::Value(ringObject, 0, share, kRingTime, [ring](float fill) { ring->fillAmount = fill; });
     // 4.
-    StartSequence(AccountAni());
+    StopSequence(percentCount);
+    percentCount = StartSequence(AccountAni());
     co_await Wait(0.1f);
 }
 
