@@ -159,7 +159,7 @@ def trophy_collect():
             node("Card", [0, 20], [560, 820], [image("UI/Calendar/CollectCard", raycast=True, aspect=False)]),
             title("Trophies", 388, width=400, size=42),
             node("Hint", [0, 334], [500, 36],
-                 [label("Win 1, 15 and every day of a month", 22, "#b9c6ff", bold=False, outline=None)]),
+                 [label("Copper for 1 day, silver for 15, gold for all", 22, "#b9c6ff", bold=False, outline=None)]),
             node("Months", [0, -30], [520, 680], children=[month_object(m) for m in range(1, 13)]),
             node("collectReturnBtn", [232, 396], [64, 64],
                  [image("UI/Screens/CloseButton", raycast=True),
