@@ -11,6 +11,7 @@
 #include "modes/time_tool.h"
 #include "platform/effects.h"
 #include "platform/prefs.h"
+#include "platform/rect_transform.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
 #include "scenario_world.h"
@@ -257,6 +258,34 @@ TEST_F(Daily, OneStarLightsTheFirstMarker) {
     EXPECT_EQ(bar["markers"], Json::array({true, false}));
     EXPECT_TRUE(bar["shown"].get<bool>());
     EXPECT_EQ(Prefs::GetInt("OpenRotate"), 0);
+}
+
+// On a tall phone the bar keeps its layout and sits below the tool panel, inside the screen.
+class TallDaily : public Daily {
+protected:
+    SessionOptions Options() const override {
+        SessionOptions options = Daily::Options();
+        options.screenWidth = 640;
+        options.screenHeight = 1386;
+        return options;
+    }
+};
+
+TEST_F(TallDaily, TheStarBarStaysBelowTheToolPanelWithItsStarsOnTheBar) {
+    engine::GameObject* bar = builder().awardbarslider;
+    ASSERT_NE(bar, nullptr);
+    const engine::Rect track = bar->rectTransform()->ScreenRect();
+    const engine::Rect counter = builder().coingroove->rectTransform()->ScreenRect();
+    // Screen rects have their origin bottom-left: the bar lies wholly below the coin counter.
+    EXPECT_LT(track.yMax(), counter.y) << "the bar is below the tool panel";
+    EXPECT_GE(track.y, 0.0f) << "and on the screen";
+    ASSERT_EQ(builder().starpos.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const engine::Vector2 star = builder().starpos[i]->rectTransform()->ScreenRect().center();
+        EXPECT_GE(star.x, track.x - 1) << "star position " << i;
+        EXPECT_LE(star.x, track.xMax() + 1) << "star position " << i;
+        EXPECT_NEAR(star.y, track.center().y, 2.0f) << "star position " << i;
+    }
 }
 
 // ---- the unlock --------------------------------------------------------------------------------------
