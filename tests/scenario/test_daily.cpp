@@ -433,5 +433,31 @@ TEST_F(Midnight, TheNextStartUpBeginsANewDayButTheSameDayOfAnotherMonthDoesNot) 
     EXPECT_EQ(month["cards"], next["cards"]);
 }
 
+
+// The first run counts its first ten minutes: a record at 30 s and one at 60 s, and no later run counts.
+TEST_F(Midnight, TheFirstRunAloneSendsItsPlayTimeMilestones) {
+    const auto milestones = [this] {
+        std::vector<std::string> names;
+        const Json dump = DumpOf();
+        for (const Json& event : dump["events"])
+            if (event.contains("analytics") && event["analytics"].get<std::string>().rfind("Enter", 0) == 0 &&
+                event["analytics"].get<std::string>().find("sPlayer") != std::string::npos)
+                names.push_back(event["analytics"].get<std::string>());
+        return names;
+    };
+    ASSERT_NO_FATAL_FAILURE(Launch(3));
+    ASSERT_NO_FATAL_FAILURE(Run("wait 28"));
+    EXPECT_TRUE(milestones().empty()) << "nothing before 30 s";
+    ASSERT_NO_FATAL_FAILURE(Run("wait 2.5"));
+    EXPECT_EQ(milestones(), std::vector<std::string>{"Enter30sPlayer"});
+    ASSERT_NO_FATAL_FAILURE(Run("wait 30"));
+    EXPECT_EQ(milestones(), std::vector<std::string>{"Enter60sPlayer"});
+    EXPECT_EQ(engine::Prefs::GetInt("RecordFirstStart"), 1);
+    Quit();
+    ASSERT_NO_FATAL_FAILURE(Launch(4));
+    ASSERT_NO_FATAL_FAILURE(Run("settle\nwait 61"));
+    EXPECT_TRUE(milestones().empty()) << "a later run counts nothing";
+}
+
 }  // namespace
 }  // namespace brevora::scenario
