@@ -193,6 +193,11 @@ void Setting::Award() {
         ReturnDecide();
         return;
     }
+    if (award->activeSelf() && !awardClosing_) {
+        // A second call while the boxes are up would shuffle them again under the player's finger.
+        Log::Info("Setting: the treasure boxes are open already");
+        return;
+    }
     isOpen = false;
     awardClosing_ = false;
     ShowCount(cointext, Prefs::GetInt("Coin"));

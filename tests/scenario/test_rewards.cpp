@@ -138,6 +138,19 @@ TEST_P(BoxDraw, EveryBoxHoldsOneToFiveCoinsAndTheHoldersEndOnThreePlaces) {
     EXPECT_FALSE(control().isuse) << "the board sleeps under the boxes";
 }
 
+TEST_F(Rewards, TheBoxesAskedForAgainWhileOpenKeepTheirDraw) {
+    setting().Award();
+    ASSERT_NO_FATAL_FAILURE(Run("wait 1.5"));
+    const std::vector<int> drawn = setting().coinnum;
+    setting().Award();
+    ASSERT_NO_FATAL_FAILURE(Run("settle"));
+    EXPECT_EQ(setting().coinnum, drawn);
+    const Json boxes = RewardState()["boxes"];
+    std::set<int> places;
+    for (const Json& box : boxes) places.insert(box["position"].get<int>());
+    EXPECT_EQ(places, (std::set<int>{0, 1, 2})) << "one shuffle, ending on three places";
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, BoxDraw, ::testing::Values(1u, 2u, 3u, 5u, 8u, 13u, 21u, 34u));
 
 // Rounds of boxes in one game: each pays what its box holds, and the draws differ from round to round.
