@@ -357,7 +357,8 @@ BUILDER_VALUES = {
     "prop": "Canvas/prop",
     "coingroove": "Canvas/prop/coingroove",
     # Moved down on tall screens, clear of the tray slots' touch areas, which reach lower there.
-    "adaptiveObjs": ["Canvas/prop"],
+    # The star bar moves down with the tool panel on a tall screen.
+    "adaptiveObjs": ["Canvas/prop", "Canvas/GamePanel/StarBar"],
     "greatemploy": "Canvas/greatemploy",
     "shake": "Game/gridall",
     "clearTheScreen": "Canvas/clearTheScreen",

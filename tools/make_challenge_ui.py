@@ -132,9 +132,21 @@ def challenge_card(index):
                 ])
 
 
+def countdown():
+    """The time left until midnight, when the next challenges come: TimeTool writes it into Time."""
+    return node("Countdown", [0, -440], [480, 44], children=[
+        node("Clock", [-200, 0], [30, 30], [image("UI/Challenge/Clock")]),
+        node("Label", [-85, 0], [260, 40],
+             [label("New challenges in", 24, "#b9c6ff", "MiddleRight", bold=False, outline=None)]),
+        node("Time", [125, 0], [140, 40],
+             [label("24:00:00", 28, alignment="MiddleLeft", gradient=("#fff6c2", "#ffc93a"), outline=INK)]),
+    ])
+
+
 def puzzle_challenge():
-    return panel("PuzzleChallenge", [580, 860], [
-        node("Card", [0, 0], [580, 860], [image("UI/Challenge/PageCard", raycast=True, aspect=False)]),
+    # The card reaches below the third challenge for the count-down.
+    return panel("PuzzleChallenge", [580, 920], [
+        node("Card", [0, -30], [580, 920], [image("UI/Challenge/PageCard", raycast=True, aspect=False)]),
         title("Daily Challenges", 380),
         node("Close", [238, 382], [64, 64],
              [image("UI/Screens/CloseButton", raycast=True), {"type": "Button", "transition": "ColorTint",
@@ -145,6 +157,7 @@ def puzzle_challenge():
         challenge_card(0),
         challenge_card(1),
         challenge_card(2),
+        countdown(),
     ])
 
 
@@ -427,7 +440,7 @@ def sprites():
     out["Material/UnLock"] = svg(160, 160, mini_board(["oo..", "o.o.", ".oo.", "..oo"], locked=True) +
                                  '<circle cx="80" cy="82" r="44" fill="#0a1033" opacity="0.55"/>' +
                                  padlock(80, 84, 52, "#dfe6ff", "#3c456e"))
-    out["UI/Challenge/PageCard"] = card_sprite(580, 860, header=100)
+    out["UI/Challenge/PageCard"] = card_sprite(580, 920, header=100)
     out["UI/Challenge/RullCard"] = card_sprite(540, 720, header=100)
     out["UI/Challenge/PopCard"] = card_sprite(520, 560)
     out["UI/Challenge/CardSlot"] = svg(520, 208, "".join([
