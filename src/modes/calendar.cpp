@@ -205,6 +205,8 @@ void Calendar::FindReferences() {
     collectReturnBtn = FindPath("collectReturnBtn");
     collectObject = FindPaths("collectObject");
     settleJumpCalendar = FindPath("settleJumpCalendar");
+    // The day's target panel shows the score to reach.
+    if (engine::Text* count = FindText("targetCount")) count->text = Number(targetScore);
     // The board controller shows the day's score and date on the calendar's texts, and its glint and
     // bottom bar are the calendar's to switch.
     if (Builder* builder = Builder::Instance) {
@@ -362,7 +364,10 @@ void Calendar::CalendarGenerate(int y, int m) {
                 number->gradient.top = future;
                 number->gradient.bottom = future;
                 number->outline.enabled = false;
+                // Faded with its cell, so that a day to come reads as not yet open.
+                number->SetColor({1, 1, 1, kFutureFade});
             }
+            SetAlpha(ImageOf(cell), kFutureFade);
         }
         if (d == n) Focus(m == curMonth && y == curYear);
         if (a == 6) ++b;
@@ -694,6 +699,8 @@ nlohmann::ordered_json Calendar::State() const {
     state["trophy"] = kTiers[TrophyTier(w, days)];
     state["page"] = At(panel, 1) && At(panel, 1)->activeInHierarchy();
     state["isPlay"] = isPlay;
+    state["previous"] = At(btnLR, 0) && At(btnLR, 0)->activeSelf();
+    state["next"] = At(btnLR, 1) && At(btnLR, 1)->activeSelf();
     nlohmann::ordered_json grid = nlohmann::ordered_json::array();
     for (int d = 1; _dateParent && d <= _dateParent->transform().childCount(); ++d) {
         GameObject* cell = DayCell(d);

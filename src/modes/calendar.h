@@ -38,6 +38,8 @@ public:
     static constexpr const char* kDayTemplate = "Prefabs/Date/Day";
     // The number colour of a day that has not come yet.
     static constexpr float kFutureRed = 63.0f / 255, kFutureGreen = 35.0f / 255, kFutureBlue = 23.0f / 255;
+    // How opaque a day that has not come yet is drawn, with its cell.
+    static constexpr float kFutureFade = 0.45f;
 
     void Load(const nlohmann::json& values) override;
     void Awake() override;

@@ -10,6 +10,7 @@
 #include "board/builder.h"
 #include "board/grid.h"
 #include "board/ui_manager.h"
+#include "modes/calendar.h"
 #include "modes/time_tool.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
@@ -266,6 +267,9 @@ void FillGameState(Json& dump) {
         for (const rules::CellOffset& cell : control->projection) projection.push_back(Json::array({cell.y, cell.x}));
     dump["projection"] = projection;
     dump["level"] = LevelEntry(builder);
+    // The calendar: the chosen day (its date, day number, level and target), today, the shown month's
+    // won count and trophy, the grid's dates (won, locked, selected) and the day's result.
+    dump["calendar"] = Calendar::Instance ? Calendar::Instance->State() : nullptr;
     const BlockControl* control = BlockControl::Instance;
     dump["bombs"] = BombsEntry(control);
     dump["bar"] = BarEntry(control);

@@ -1,6 +1,7 @@
 // The shipped calendar boards: every file is a sound record (identifiers 1 to the number of files without
 // gaps, 100 codes 0 to 3, 100 star flags, no challenge goal or tray), and laid out as a calendar day lays
 // it out, the board shows what the file holds and the first endless deal gives three pieces that fit.
+// Each board is laid out through the calendar's own play of a day.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "level_file.h"
+#include "modes/calendar.h"
 #include "modes/level_manager.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
 #include "scenario_world.h"
 #include "screens/setting.h"
 
@@ -102,10 +105,18 @@ TEST_F(CalendarLevelsTest, EveryBoardLaysOutAsItsFileAndItsFirstDealFits) {
         SCOPED_TRACE(file.string());
         const nlohmann::json record = ReadFile(file);
         const int id = record.value("levelId", -1);
-        builder().mode = Mode::Calendar;
+        // Played the way the calendar's play button plays the selected day: the day given this level,
+        // its board new, and the first two days' fixed levels long past.
+        Calendar* calendar = Calendar::Instance;
+        ASSERT_NE(calendar, nullptr);
+        const std::string day = std::to_string(calendar->totalLevel);
+        engine::Prefs::SetInt("Fixation", 2);
+        engine::Prefs::SetInt("CalendarLevel" + day, id - 1);
+        engine::Prefs::SetInt("First" + day, 0);
         builder().target = Target::None;
-        Setting::Instance->ReadModeCalendar(id);
+        calendar->CalendarPlay();
         ASSERT_TRUE(Settle());
+        ASSERT_EQ(builder().mode, Mode::Calendar);
         const nlohmann::ordered_json dump = Dump();
         EXPECT_EQ(dump["level"]["kind"], "Calendar");
         EXPECT_EQ(dump["level"]["levelId"], id);
