@@ -361,6 +361,7 @@ TEST_F(LevelTest, AStarOfAClearedBlockFliesToTheStarBarAndTheAfterClearWorkEnds)
     SetTray({1, 1, 1});
     TakeEvents();
     const int barStars = engine::Prefs::GetInt("BarStar");
+    const int todayStars = engine::Prefs::GetInt("TodayStar");
     const int allStars = engine::Prefs::GetInt("AllStar");
     const auto problem = Drag("0", 0, 9);
     ASSERT_FALSE(problem) << *problem;
@@ -377,7 +378,9 @@ TEST_F(LevelTest, AStarOfAClearedBlockFliesToTheStarBarAndTheAfterClearWorkEnds)
     EXPECT_EQ(builder().jumpblockcycle->transform().childCount(), 10);
 
     EXPECT_EQ(BoardRows()[0], "0000000000");
-    EXPECT_EQ(engine::Prefs::GetInt("BarStar"), barStars + 1);
+    // The star is counted, and once the star bar's update has taken it through the bar it counts for the day.
+    EXPECT_EQ(engine::Prefs::GetInt("BarStar"), barStars);
+    EXPECT_EQ(engine::Prefs::GetInt("TodayStar"), todayStars + 1);
     EXPECT_EQ(engine::Prefs::GetInt("AllStar"), allStars + 1);
     EXPECT_FALSE(builder().gridstate[0][3]->isstar);
     EXPECT_TRUE(Has(TakeSounds(), "block_star"));
