@@ -197,8 +197,12 @@ TEST_F(Runs, StartsAndQuitsLeaveTheirKeysAndRecordsOncePerRun) {
         EXPECT_EQ(Values("ThreeExitTiming"), c.threeExit);
         // The board's records of a quit come in the order of their steps.
         std::vector<std::string> quitOrder;
+        // The first run's play-time milestones (Enter30sPlayer ...) come while it is played, not at its quit.
+        const auto milestone = [](const std::string& name) {
+            return name.rfind("Enter", 0) == 0 && name.size() > 7 && name.compare(name.size() - 7, 7, "sPlayer") == 0;
+        };
         for (const std::string& name : NamesWithValue())
-            if (name != "TwiceLoginPlayer") quitOrder.push_back(name);
+            if (name != "TwiceLoginPlayer" && !milestone(name)) quitOrder.push_back(name);
         std::vector<std::string> expected;
         if (!c.firstExit.empty()) expected.push_back("FirstExitTiming");
         if (!c.threeExit.empty()) expected.push_back("ThreeExitTiming");
