@@ -8,6 +8,7 @@
 #include "board/builder.h"
 #include "board/seams.h"
 #include "modes/calendar.h"
+#include "modes/finger_control.h"
 #include "modes/record.h"
 #include "platform/camera.h"
 #include "platform/prefs.h"
@@ -124,12 +125,13 @@ void BlockControl::DetectionResidue() {
     // 3. A single stuck piece: a hint, never the end of the game.
     if (leftblocks.size() == 1 && !anyFits && leftblocks[0] != held && endless) {
         GameObject* piece = leftblocks[0];
-        FingerControl::StopTweens();
+        FingerControl* finger = FingerControl::Instance;
+        if (finger) finger->StopTweens();
         if (mayGuideRotation(piece)) {
             Prefs::SetInt("RotateRulling", 1);
-            FingerControl::RotationGuide(piece);
+            if (finger) finger->RotationGuide(piece);
         } else if (!rull) {
-            FingerControl::FingerMove(piece);
+            if (finger) finger->FingerMove(piece);
         }
     }
 
@@ -148,10 +150,11 @@ void BlockControl::DetectionResidue() {
     if (leftblocks.size() >= 2 && anyFits && endless) {
         GameObject* first = leftblocks[0];
         if (!first->GetComponent<BlockProp>()->isusable && first != held) {
-            FingerControl::StopTweens();
+            FingerControl* finger = FingerControl::Instance;
+            if (finger) finger->StopTweens();
             if (mayGuideRotation(first)) {
                 Prefs::SetInt("RotateRulling", 1);
-                FingerControl::RotationGuide(first);
+                if (finger) finger->RotationGuide(first);
             }
         }
     }

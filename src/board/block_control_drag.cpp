@@ -10,6 +10,7 @@
 #include "board/shade_control.h"
 #include "board/ui_manager.h"
 #include "framework/util/nuvel_util.h"
+#include "modes/finger_control.h"
 #include "modes/record.h"
 #include "platform/camera.h"
 #include "platform/input.h"
@@ -122,7 +123,7 @@ void BlockControl::LaunchTheRays() {
             curblockstate = BlockState::Move;
             StartDrag(0);
         }
-        FingerControl::Hide();
+        if (FingerControl* finger = FingerControl::Instance) finger->PiecePicked();
         isuse = false;
     } else if (hitObject.CompareTag("Boom")) {
         BoomPress(*hit);
@@ -302,7 +303,7 @@ Sequence BlockControl::EventSelect() {
     } else if (curblockstate == BlockState::Move) {
         // 4. Back to where it rests.
         AudioManager::PlaySFX("block_bug");
-        FingerControl::Show();
+        if (FingerControl* finger = FingerControl::Instance) finger->PieceBack();
         if (InEndlessMode() && BoxProp::Instance && !BoxProp::Instance->isuse && builder.blockbuilder) {
             GameObject* remaining = nullptr;
             int holding = 0;
@@ -312,10 +313,11 @@ Sequence BlockControl::EventSelect() {
                     ++holding;
                     remaining = &slots.GetChild(i)->GetChild(0)->gameObject();
                 }
-            if (holding == 1 && !remaining->GetComponent<BlockProp>()->isusable) FingerControl::FingerMove(remaining);
+            if (holding == 1 && !remaining->GetComponent<BlockProp>()->isusable && FingerControl::Instance)
+                FingerControl::Instance->FingerMove(remaining);
         }
-        const int guidance = Prefs::GetInt("Guidance");
-        if (guidance >= 0 && guidance <= 2) FingerControl::RestartStep();
+        // A tutorial piece dropped outside its place: the finger shows the way again from the start.
+        if (!TutorialFinished() && FingerControl::Instance) FingerControl::Instance->FingerGuidance0();
         Tween::Kill(piece);
         Tween::Move(piece, prop->initialpos, 0.1f);
         Tween::Scale(piece, builder.zoom, 0.1f);
@@ -330,7 +332,6 @@ Sequence BlockControl::EventSelect() {
     } else if (curblockstate == BlockState::Rotate) {
         // A tap: the piece turns.
         AudioManager::PlaySFX("block_turn");
-        if (Prefs::GetInt("Guidance") == 2) FingerControl::RestartStep();
         StartSequence(RotateCurBlock());
         co_await Wait(0.1f);
         isuse = true;
@@ -374,7 +375,7 @@ Sequence BlockControl::Adsorb() {
     Builder& builder = *Builder::Instance;
     const bool endless = InEndlessMode();
     // 1.
-    if (!TutorialFinished()) Tutorial::SkipButtonOff();
+    if (!TutorialFinished()) builder.SkipGuidanceInteractable(false);
     // 2. Lay the anchor exactly onto its board cell.
     const rules::CellOffset first = projection[0];
     GameObject* firstCell = builder.Cell(first.y, first.x);
@@ -428,10 +429,10 @@ Sequence BlockControl::Adsorb() {
             co_await Wait(0.3f);
         }
     } else {
-        Tutorial::AfterPlacement();
+        co_await builder.GuidancePlaced();
     }
-    // 11.
-    isuse = true;
+    // 11. A tutorial step being laid out gives the pick back itself, once its piece rests.
+    if (!builder.guidancelaying) isuse = true;
     SelectionTap();
     placing_ = false;
 }

@@ -12,6 +12,7 @@
 #include "board/seams.h"
 #include "board/shade_control.h"
 #include "board/ui_manager.h"
+#include "modes/finger_control.h"
 #include "modes/record.h"
 #include "platform/prefs.h"
 #include "platform/tween.h"
@@ -134,11 +135,11 @@ Sequence BlockControl::RotateCurBlock() {
     RelativePos(piece);
     DetectionRotation(piece);
     if (!prop->isusable) {
-        FingerControl::Show();
+        if (FingerControl* finger = FingerControl::Instance) finger->PieceBack();
         Builder* builder = Builder::Instance;
         const bool inBox = builder && builder->box && piece->transform().parent() == &builder->box->transform();
         if (builder && InEndlessMode() && TraySlotsHolding(*builder) == 1 && BoxProp::Instance && !BoxProp::Instance->isuse && !inBox)
-            FingerControl::FingerMove(piece);
+            if (FingerControl::Instance) FingerControl::Instance->FingerMove(piece);
     }
     // 9.
     rotating = true;

@@ -339,6 +339,32 @@ public:
     // ---- the tutorial (modes/builder_tutorial.cpp) ----------------------------------------------------
     // Runs the tutorial step "Guidance" names, or ends the tutorial (3).
     void Guidance();
+    // Lay out step 0 (a four-cell bar into column 5) and step 1 (a square into the centre): the board
+    // with its visible and blocking cells, the piece in the middle slot, the slide-in, the finger.
+    engine::Sequence Guidance0();
+    engine::Sequence Guidance1();
+    // After a tutorial piece has been laid and its lines cleared: the next step (or the end, with its 10
+    // coins) after the board has been emptied and a second has passed.
+    engine::Sequence GuidancePlaced();
+    // The tutorial is over from now on: "Guidance" 3 and "GuideFinish" 1 are stored in the same frame,
+    // so no restart can find one without the other; the finish is reported once.
+    static void StoreGuidanceFinished();
+    // The skip button (child 0 of skipGuidance) takes touches or not.
+    void SkipGuidanceInteractable(bool interactable);
+    // A tutorial step is being laid out: its own second stage gives the pick back.
+    bool guidancelaying = false;
+    // The hold box's own colour, put back when the tutorial's grey look ends.
+    engine::Color guidanceBoxLook = engine::Color::white();
+
+private:
+    engine::Sequence GuidanceStep(int step);
+    engine::Sequence GuidanceAfterPanel();
+    // The step's piece may be picked and the finger shows the way.
+    void GuidanceStepReady();
+    void LayOutGuidanceBoard(int step);
+    void WireSkipGuidance();
+
+public:
     // ---- end of the tutorial -------------------------------------------------------------------------
 
 private:

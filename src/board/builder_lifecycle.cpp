@@ -18,6 +18,7 @@
 #include "platform/json_values.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/resources.h"
 #include "platform/screen.h"
 #include "platform/time.h"
 #include "platform/ui.h"
@@ -63,24 +64,29 @@ int DecimalDigits(int value) {
     return digits;
 }
 
-// The tutorial is not in the game yet: a first start counts it as done, so the start screen shows with
-// its new-game button instead of a tutorial that does not exist. The tutorial removes this.
-void AssumeTutorialFinished() { Prefs::SetInt("Guidance", 3); }
-
 // The exit stages of the first three quits are kept under "ThreeExitTiming" + 0, 1 and 2.
 constexpr int kExitTimingsKept = 3;
 
 void Send(RecordItem item, const std::string& value) { GameAnalytics::Instance().SendAnalyticsString(item, value); }
 
-// The tutorial step is 0 to 3 (3: done). Any other stored value would leave the board waiting for a
-// step that does not exist: it is read as the nearest step and stored so.
+// The tutorial step is 0, 1 or 3 (3: done). Any other stored value would leave the board waiting for a
+// step that does not exist: it is read as the nearest step and stored so (2, a step the game does not
+// have, as the last one, so its reward is not lost).
 void ReadGuidanceStep() {
     const int stored = Prefs::GetInt("Guidance");
-    const int step = std::clamp(stored, 0, 3);
-    if (step == stored) return;
-    Log::Warning("Builder: the stored tutorial step " + std::to_string(stored) + " is not 0 to 3; reading it as " +
-                 std::to_string(step));
-    Prefs::SetInt("Guidance", step);
+    int step = std::clamp(stored, 0, 3);
+    if (step == 2) step = 1;
+    if (step != stored) {
+        Log::Warning("Builder: the stored tutorial step " + std::to_string(stored) + " is not 0, 1 or 3; reading it as " +
+                     std::to_string(step));
+        Prefs::SetInt("Guidance", step);
+    }
+    // A store that ended the tutorial without its finish flag (an older build stored the two a second
+    // apart) would keep the challenges locked for good.
+    if (step == 3 && Prefs::GetInt("GuideFinish") != 1) {
+        Log::Info("Builder: the tutorial is over but its finish was not stored; storing it now");
+        Prefs::SetInt("GuideFinish", 1);
+    }
 }
 
 }  // namespace
@@ -199,13 +205,14 @@ void Builder::Awake() {
     FindLooks();
     if (TallScreen()) ApplyTallLayout();
     Instance = this;
-    ReadGuidanceStep();
     if (Prefs::GetInt("First") == 0) {
         Prefs::SetInt("Coin", 0);
         Prefs::SetInt("First", 1);
-        AssumeTutorialFinished();
     }
+    ReadGuidanceStep();
+    if (const engine::Material* boxLook = engine::Resources::LoadMaterial("Material/Box")) guidanceBoxLook = boxLook->color;
     WireChallengeButton();
+    WireSkipGuidance();
     if (Prefs::GetInt("UnLock") == 0) ShowChallengeLocked();
 }
 

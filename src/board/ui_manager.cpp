@@ -6,6 +6,7 @@
 #include "board/block_control.h"
 #include "board/builder.h"
 #include "board/seams.h"
+#include "modes/finger_control.h"
 #include "platform/effects.h"
 #include "platform/json_values.h"
 #include "platform/log.h"
@@ -90,7 +91,7 @@ Sequence UIManager::RotatorSwitch2() {
     // 1. No coins to spend, the bomb's count-down, or the last press still animating.
     if (Prefs::GetInt("Coin") == 0 || (control && control->barswitch) || !swtich) co_return;
     // 2.
-    FingerControl::BreakIn();
+    if (FingerControl* finger = FingerControl::Instance) finger->BreakIn();
     swtich = false;
     AudioManager::PlaySFX("block_tap");
     rotatorswitch = !rotatorswitch;

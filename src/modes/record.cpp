@@ -64,6 +64,8 @@ void Record::OnDestroy() {
 }
 
 void Record::recordall() {
+    // The tutorial's boards are laid out for its lessons, not played: no game to bring back.
+    if (engine::Prefs::GetInt("Guidance") != 3) return;
     if (Instance && Instance->recordall_) {
         Instance->recordall_();
         return;

@@ -131,6 +131,8 @@ constexpr const char* kToolPanel = "Canvas/prop";
 constexpr const char* kRotateSwitch = "Canvas/prop/rotatorbtn";
 // A guided piece that this many taps do not free is a fault, not a puzzle.
 constexpr int kGuideTaps = 8;
+// The tutorial's guided placements before the first endless game.
+constexpr int kTutorialSteps = 2;
 // The end of one game can take this long: a bar of 3 s, the revive count-down of 6 s, the grey board,
 // the trophy, the count-up and the board reset.
 constexpr int kEndFrames = 60 * 60;
@@ -208,6 +210,7 @@ public:
         // The first frame runs the daily set-up, which may greet the player with the day's gift.
         if (games > 0) host.RunFrame();
         if (games > 0 && PanelOpen("getitemsBG") && !TakeGift(host)) games = 0;
+        if (games > 0 && !PlayTutorial(host)) games = 0;
         if (games > 0 && !EnterEndlessGame(host)) games = 0;
         // The star bar's first coin ("OpenRotate") and the tool panel's reveal ("InvokeRotator"): the game
         // of this run in which each came, null when it did not (or had come before the run).
@@ -379,6 +382,35 @@ private:
     }
 
     // The day's gift: collected with its button, and its coins let fly.
+    // A fresh install starts in the tutorial: each step's piece is dragged into the one place it fits,
+    // as the finger shows, until the endless game opens. False (logged) when a step does not take it.
+    static bool PlayTutorial(Host& host) {
+        for (int step = 0; step < kTutorialSteps && engine::Prefs::GetInt("Guidance") != 3; ++step) {
+            const int before = engine::Prefs::GetInt("Guidance");
+            const auto ready = [] {
+                const BlockControl* control = BlockControl::Instance;
+                const GameObject* piece = TutorialPiece();
+                return control && piece && control->isuse && !control->Busy() && piece->GetComponent<BlockProp>()->isusable;
+            };
+            if (!RunFor(host, kEndFrames, ready)) break;
+            const rules::CellOffset place = TutorialPiece()->GetComponent<BlockProp>()->vec;
+            if (DragPiece(host, "1", place.y, place.x)) break;
+            if (!RunFor(host, kEndFrames, [before] { return engine::Prefs::GetInt("Guidance") != before; })) break;
+        }
+        // The first endless tray comes in after the last step.
+        if (engine::Prefs::GetInt("Guidance") == 3) return RunFor(host, kEndFrames, [] { return !BlockControl::Instance || BlockControl::Instance->isuse; });
+        engine::Log::Error("bot greedy: the tutorial's step " + std::to_string(engine::Prefs::GetInt("Guidance")) +
+                           " did not take its piece");
+        return false;
+    }
+    // The piece a tutorial step lays in the middle slot.
+    static GameObject* TutorialPiece() {
+        const Builder* builder = Builder::Instance;
+        const engine::Transform* slots = builder && builder->blockbuilder ? &builder->blockbuilder->transform() : nullptr;
+        if (!slots || slots->childCount() < 2 || slots->GetChild(1)->childCount() == 0) return nullptr;
+        return &slots->GetChild(1)->GetChild(0)->gameObject();
+    }
+
     static bool TakeGift(Host& host) {
         if (!TapButton(host, kGiftPanel, kGiftCollect)) return false;
         if (RunFor(host, kEndFrames, [] { return !PanelOpen("getitemsBG"); })) return true;

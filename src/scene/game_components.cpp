@@ -4,6 +4,7 @@
 #include "framework/scene/framework_components.h"
 #include "framework/scene/scene_base.h"
 #include "framework/util/util_components.h"
+#include "modes/finger_control.h"
 #include "platform/component_registry.h"
 #include "platform/effects.h"
 #include "platform/tween.h"
@@ -16,6 +17,7 @@ namespace brevora {
 void RegisterGameComponents() {
     RegisterBoardComponents();
     RegisterScreenComponents();
+    engine::ComponentRegistry::Register<FingerControl>();
     nuvel::RegisterFrameworkComponents();
     nuvel::RegisterUtilComponents();
     Recommend::RegisterRecommendComponents();

@@ -90,6 +90,7 @@ bool Session::Start() {
     } else {
         Prefs::Install(std::make_unique<SqlitePrefs>(Files::DataFolder() / "prefs.db"));
     }
+    for (const auto& [key, value] : options_.intPrefs) Prefs::SetInt(key, value);
     if (options_.realAudio) {
         Audio::Install(std::make_unique<SdlMixerAudio>());
     } else {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +31,9 @@ struct SessionOptions {
     bool realAudio = false;              // desktop: open the audio device
     bool simulatedServices = false;      // development: simulated advertising and game services
     std::string scene = "scene/main.json";
+    // Integer preferences written into the store before the scene wakes (tests start a player past the
+    // tutorial so); a key the store holds already is written over.
+    std::vector<std::pair<std::string, std::int32_t>> intPrefs;
 };
 
 class Session {

@@ -11,6 +11,7 @@
 #include "board/grid.h"
 #include "board/ui_manager.h"
 #include "modes/calendar.h"
+#include "modes/finger_control.h"
 #include "modes/time_tool.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
@@ -147,6 +148,24 @@ Json ArrowsEntry(const BlockControl* control) {
     return arrows;
 }
 
+// The tutorial and the hints of its pointer: the step ("Guidance"), which of the finger, the hold box's
+// arrow and the rotate switch's finger are shown, the hint running ("none", "step", "holdbox",
+// "rotation") and whether the skip button is shown.
+Json TutorialEntry(const Builder* builder) {
+    const FingerControl* finger = FingerControl::Instance;
+    auto shown = [](const engine::GameObject* object) { return object && object->activeInHierarchy(); };
+    Json entry;
+    entry["guidance"] = engine::Prefs::GetInt("Guidance");
+    entry["finger"] = finger && shown(finger->finger);
+    entry["arrows"] = finger && shown(finger->arrows);
+    const auto* coinImage = finger && finger->coinFinger ? finger->coinFinger->GetComponent<engine::Image>() : nullptr;
+    entry["coinFinger"] = finger && shown(finger->coinFinger) && coinImage && coinImage->enabled;
+    static constexpr const char* kHints[] = {"none", "step", "holdbox", "rotation"};
+    entry["hint"] = kHints[finger ? static_cast<int>(finger->hint()) : 0];
+    entry["skip"] = builder && shown(builder->skipGuidance);
+    return entry;
+}
+
 // The level on the board in the level modes (null otherwise): its identifier, kind, goal (target, which
 // grows with every piece laid in a Common level) and progress, the progress text as shown, the filled
 // cells and the flowers (or calendar stars) still on blocks.
@@ -276,6 +295,7 @@ void FillGameState(Json& dump) {
     dump["arrows"] = ArrowsEntry(control);
     // Picking stays blocked after the bomb's count-down ran out, until the game over lets go.
     dump["rull"] = control && control->rull;
+    dump["tutorial"] = TutorialEntry(builder);
 }
 
 }  // namespace brevora

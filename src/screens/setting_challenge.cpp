@@ -19,6 +19,7 @@
 #include "board/ui_manager.h"
 #include "modes/calendar.h"
 #include "modes/challenge_info.h"
+#include "modes/finger_control.h"
 #include "modes/level_manager.h"
 #include "platform/camera.h"
 #include "platform/effects.h"
@@ -152,7 +153,7 @@ void Setting::BlockPuzzle(int n) {
         calendar->ShowGameTitle(1, false);
     }
     if (Builder::Instance && Builder::Instance->bottom) Builder::Instance->bottom->SetActive(false);
-    FingerControl::HideArrows();
+    if (FingerControl* finger = FingerControl::Instance) finger->HideArrows();
     isreturn = false;
     AudioManager::PlaySFX("block_tap");
     StartCard(n);
@@ -187,7 +188,7 @@ void Setting::PuzzlePage(int index) {
 void Setting::Now() {
     isWait = false;
     AudioManager::PlaySFX("block_tap");
-    FingerControl::HideArrows();
+    if (FingerControl* finger = FingerControl::Instance) finger->HideArrows();
     if (now >= 0 && now < kCards) StartCard(now);
     StartSequence(Now2());
 }
@@ -267,7 +268,7 @@ Sequence Setting::ChallengeRullClose2() {
 void Setting::SwitchChallenge() {
     Builder* builder = Builder::Instance;
     if (!builder) return;
-    if (Prefs::GetInt("ClickGuide") == 0) FingerControl::HideCoinFinger();
+    if (Prefs::GetInt("ClickGuide") == 0 && FingerControl::Instance) FingerControl::Instance->HideCoinFinger();
     SendOnce("EnterChallengeGamePlayer", RecordItem::EnterChallengeGamePlayer);
     if (builder->rotaterbuilder)
         for (const auto& holder : builder->rotaterbuilder->transform().children()) SetActive(ChildAt(holder.get(), 0), false);

@@ -10,6 +10,7 @@
 #include "board/seams.h"
 #include "framework/util/config.h"
 #include "modes/calendar.h"
+#include "modes/finger_control.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -172,7 +173,7 @@ void Setting::Main_Start() {
         days->ShowObj(2, false);
         days->ShowObj(3, false);
     }
-    FingerControl::HideArrows();
+    if (FingerControl* finger = FingerControl::Instance) finger->HideArrows();
 
     if (fullscreenAD != 0) {
         GoHome();
@@ -220,7 +221,7 @@ void Setting::SkipGuidance() {
     builder->RotaterCoin();
     Liquidation();
     for (int slot = 0; slot < kTraySlots; ++slot) SetActive(ChildAt(builder->blockbuilder, slot), true);
-    Prefs::SetInt("Guidance", 3);
+    Builder::StoreGuidanceFinished();
     builder->Guidance();
 }
 

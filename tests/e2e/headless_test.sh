@@ -8,8 +8,15 @@ source_dir=$2
 brevora=("$1" --assets-dir "$source_dir/assets")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A data folder of a player past the tutorial and the day's gift, for the runs below that start on the
+# start screen.
+past_tutorial() {
+    "${brevora[@]}" --headless --data-dir "$1" --seed 3 --date 2026-03-14T10:00:00 \
+        --script "$source_dir/tests/fixtures/past_tutorial.txt" > /dev/null
+}
+past_tutorial "$work/a"
 
-printf 'settle\nclick Canvas/StartPanel/StartButtons/Continue\nsettle\ndrag 0 0 0\nsettle\ndump\n' | "${brevora[@]}" --headless --data-dir "$work/a" --seed 3 --script - > "$work/dump.json"
+printf 'settle\nclick Canvas/StartPanel/StartButtons/Continue\nsettle\ndrag 0 0 0\nsettle\ndump\n' | "${brevora[@]}" --headless --data-dir "$work/a" --seed 3 --date 2026-03-14T10:00:00 --script - > "$work/dump.json"
 python3 - "$work/dump.json" <<'PY'
 import json, sys
 dump = json.loads(open(sys.argv[1]).read().splitlines()[-1])
@@ -80,7 +87,10 @@ printf 'tap 1e-50 3\nwait 5e-324\npref set X float 1e-50\npref get X\n' |
     "${brevora[@]}" --headless --data-dir "$work/tiny" --script - | grep -qx '{"pref":"X","value":0.0}'
 
 printf 'settle\nclick Canvas/StartPanel/StartButtons/Continue\nsettle\ndrag 0 0 0\nsettle\ndrag 1 6 0\nsettle\ntap 320 200\nsettle\nquit\n' > "$work/play.txt"
-"${brevora[@]}" --headless --data-dir "$work/c" --script "$work/play.txt" --record "$work/rec.jsonl" --dump-state "$work/first.json"
+past_tutorial "$work/c"
+past_tutorial "$work/d"
+# A fixed date: the dump's count-down to the day's next challenges then follows the frames, not the clock.
+"${brevora[@]}" --headless --data-dir "$work/c" --date 2026-03-14T10:00:00 --script "$work/play.txt" --record "$work/rec.jsonl" --dump-state "$work/first.json"
 "${brevora[@]}" --headless --data-dir "$work/d" --replay "$work/rec.jsonl" --dump-state "$work/second.json"
 python3 - "$work/first.json" "$work/second.json" <<'PY'
 import json, sys

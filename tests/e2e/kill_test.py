@@ -38,6 +38,8 @@ import time
 SEED = 11           # the game's seed: the stopped runs replay the uninterrupted one exactly
 # Every start shows the start screen; its continue button opens the stored game (or a first one).
 CONTINUE = "click Canvas/StartPanel/StartButtons/Continue"
+# The first start of a player, played to past the tutorial (see tests/fixtures/past_tutorial.txt).
+PAST_TUTORIAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "past_tutorial.txt")
 KILL_SEED = 20250309
 KILLS = 24
 WORKERS = 4
@@ -198,6 +200,11 @@ def run(brevora, folder, script, seed, trace=True, kill_at=None, delay=0.0):
     """Runs the program (brevora: its path and the arguments every run starts with); with kill_at, stops
     it with SIGKILL once it reports that frame committed and delay more seconds have passed (somewhere in
     the frames that follow). Returns the exit status, the whole standard output and the standard error."""
+    if not os.path.exists(folder):
+        # A fresh folder is first made a player's past the tutorial and the day's gift, so that the
+        # scripts start on the start screen.
+        subprocess.run([*brevora, "--headless", "--data-dir", folder, "--seed", str(seed), "--date", "2025-03-09T10:00:00",
+                        "--network", "off", "--script", PAST_TUTORIAL], check=True, capture_output=True, timeout=300)
     args = [*brevora, "--headless", "--data-dir", folder, "--seed", str(seed), "--date", "2025-03-09T10:00:00",
             "--network", "off", "--script", script]
     if trace:

@@ -9,10 +9,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 run() { "${brevora[@]}" --headless --data-dir "$work/data" --date 2025-03-09T10:00:00 --network off "$@" > /dev/null; }
 
-# Two squares laid side by side, the five-bar parked in the hold box (the tray refills), a vertical five.
+# A first start (the day's gift collected, the tutorial skipped), then two squares laid side by side, the
+# five-bar parked in the hold box (the tray refills), a vertical five.
 cat > "$work/first.txt" <<'EOF'
 settle
-click Canvas/StartPanel/StartButtons/Continue
+click Canvas/GetItems/getitemsBG/Collect
+settle
+click Canvas/Guide/skipGuidance/Skip
 settle
 drag 0 0 0
 settle

@@ -11,12 +11,15 @@ data="$work/data"
 mkdir -p "$data"
 printf 'a line of the previous run\n' > "$data/OutLog.txt"
 
-# Seed 3 deals pieces that fill row 0 in five placements; the fifth clears it. The score is raised just
+# A first start: the day's gift is collected and the tutorial skipped. Seed 3 then deals pieces that fill
+# row 0 in five placements; the fifth clears it. The score is raised just
 # before, so that the clear passes 500 and sends Arrive500Player.
 cat > "$work/play.txt" <<'SCRIPT'
 pref set uuid string e2e-device
 settle
-click Canvas/StartPanel/StartButtons/Continue
+click Canvas/GetItems/getitemsBG/Collect
+settle
+click Canvas/Guide/skipGuidance/Skip
 settle
 drag 0 0 0
 settle

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -41,9 +43,19 @@ public:
     bool Screenshot(const std::string& /*file*/) override { return false; }
 };
 
+// What the store of a player past the tutorial holds about it: both ways through (the two guided
+// placements, or the skip) leave these.
+inline std::vector<std::pair<std::string, std::int32_t>> PastTutorial() {
+    return {{"Guidance", 3}, {"GuideFinish", 1}, {"GuidanceEnd", 1}};
+}
+
 class ScenarioWorld : public ::testing::Test {
 protected:
     static constexpr std::uint32_t kSeed = 7;
+
+    // A test of the first start itself starts from an empty store; every other one from a player who
+    // is past the tutorial.
+    virtual bool FreshInstall() const { return false; }
 
     // Tests that need other start-up conditions override this before SetUp runs.
     virtual SessionOptions Options() const {
@@ -54,6 +66,7 @@ protected:
         options.date = "2025-03-09T10:00:00";
         options.network = false;
         options.memoryPrefs = true;
+        if (!FreshInstall()) options.intPrefs = PastTutorial();
         return options;
     }
 
@@ -69,6 +82,7 @@ protected:
         ASSERT_TRUE(runner_->Settle());
         ASSERT_NE(Builder::Instance, nullptr);
         ASSERT_NE(BlockControl::Instance, nullptr);
+        ASSERT_NO_FATAL_FAILURE(CollectDailyGift());
         if (!StaysOnStartScreen()) {
             ASSERT_NO_FATAL_FAILURE(EnterEndlessGame());
         }
@@ -80,8 +94,17 @@ protected:
     virtual bool StaysOnStartScreen() const { return false; }
     static constexpr const char* kContinueButton = "Canvas/StartPanel/StartButtons/Continue";
     void EnterEndlessGame() {
+        ASSERT_NO_FATAL_FAILURE(CollectDailyGift());
         if (Dump()["screen"] != "start") return;  // an unfinished tutorial opens the game by itself
         const auto problem = Script(std::string("click ") + kContinueButton + "\nsettle");
+        ASSERT_FALSE(problem) << *problem;
+    }
+    // The first start of a day opens the day's gift over the screen; a player collects it first.
+    static constexpr const char* kGiftCollect = "Canvas/GetItems/getitemsBG/Collect";
+    void CollectDailyGift() {
+        const nlohmann::ordered_json panels = Dump()["panels"];
+        if (std::find(panels.begin(), panels.end(), "getitemsBG") == panels.end()) return;
+        const auto problem = Script(std::string("click ") + kGiftCollect + "\nsettle");
         ASSERT_FALSE(problem) << *problem;
     }
 

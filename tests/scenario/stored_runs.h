@@ -32,10 +32,16 @@ protected:
         std::filesystem::remove_all(dataDir_, error);
     }
 
+    // A test of the first start itself starts from an empty store; every other one from a player who
+    // is past the tutorial (written at the first launch only: later runs find what the earlier stored).
+    virtual bool FreshInstall() const { return false; }
+
     // Starts a run (after quitting one that runs): the scene is loaded and woken, no frame has run.
     void Launch(std::uint32_t seed, bool network = false) {
         Quit();
         SessionOptions options;
+        if (!launched_ && !FreshInstall()) options.intPrefs = PastTutorial();
+        launched_ = true;
         options.dataDir = dataDir_.string();
         options.assetsDir = BREVORA_SOURCE_DIR "/assets";
         options.seed = seed;
@@ -74,6 +80,7 @@ protected:
 private:
     std::filesystem::path dataDir_;
     std::ostringstream out_;
+    bool launched_ = false;
 };
 
 }  // namespace brevora::scenario

@@ -97,6 +97,12 @@ protected:
 
     Builder& builder() { return *Builder::Instance; }
     GameObject* Find(const std::string& path) { return session_->world().Find(path); }
+    // The day's gift, collected as a player does when the day's first start opened it.
+    std::string GiftCollectLines() {
+        const Json panels = Dump()["panels"];
+        if (std::find(panels.begin(), panels.end(), "getitemsBG") == panels.end()) return "";
+        return "click Canvas/GetItems/getitemsBG/Collect\nsettle";
+    }
     void RunFrame() { host_->RunFrame(); }
 
 private:
@@ -106,7 +112,7 @@ private:
 
 // ---- the first frame ---------------------------------------------------------------------------------
 
-TEST_F(Runs, TheFirstStartShowsTheStartScreenOnceTheLoadingCoverHasGoneAfterTheFirstFrame) {
+TEST_F(Runs, AStartPastTheTutorialShowsTheStartScreenOnceTheLoadingCoverHasGoneAfterTheFirstFrame) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NE(builder().startLoading, nullptr);
     EXPECT_TRUE(builder().startLoading->activeInHierarchy()) << "the cover is up before the first frame";
@@ -122,15 +128,37 @@ TEST_F(Runs, TheFirstStartShowsTheStartScreenOnceTheLoadingCoverHasGoneAfterTheF
     EXPECT_FALSE(builder().modetotal[2]->activeSelf());
     EXPECT_FALSE(builder().box->transform().parent()->gameObject().activeSelf()) << "the hold box is put away";
     for (const auto& slot : dump["tray"]) EXPECT_TRUE(slot.is_null()) << "nothing dealt until a game is chosen";
+    EXPECT_FALSE(dump["tutorial"]["skip"].get<bool>());
 
-    // A fresh install is past the tutorial, so its new-game button opens the first game.
-    EXPECT_EQ(Prefs::GetInt("Guidance"), 3);
-    ASSERT_NO_FATAL_FAILURE(Run(std::string("settle\nclick ") + kNewGame + "\nsettle"));
+    // Its new-game button opens the first game (after the day's gift, which a first start of the day opens).
+    ASSERT_NO_FATAL_FAILURE(Run("settle"));
+    ASSERT_NO_FATAL_FAILURE(Run(GiftCollectLines()));
+    ASSERT_NO_FATAL_FAILURE(Run(std::string("click ") + kNewGame + "\nsettle"));
     const Json game = Dump();
     EXPECT_EQ(game["screen"], "game");
     EXPECT_EQ(game["mode"], "Normal");
     EXPECT_EQ(game["tray"].size(), 3u);
     EXPECT_TRUE(builder().box->transform().parent()->gameObject().activeSelf());
+}
+
+class FreshRuns : public Runs {
+protected:
+    bool FreshInstall() const override { return true; }
+};
+
+TEST_F(FreshRuns, AFreshInstallSkipsTheStartScreenAndOpensTheTutorialsFirstStepWithItsSkipButton) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    RunFrame();
+    EXPECT_FALSE(builder().startLoading->activeInHierarchy());
+    Json dump = Dump();
+    EXPECT_EQ(dump["screen"], "game") << "no start screen";
+    EXPECT_EQ(dump["mode"], "Normal");
+    EXPECT_TRUE(dump["tutorial"]["skip"].get<bool>());
+    ASSERT_NO_FATAL_FAILURE(Run("settle"));
+    dump = Dump();
+    EXPECT_EQ(dump["tutorial"]["guidance"], 0);
+    EXPECT_EQ(dump["tray"][1]["template"], 14);
+    EXPECT_EQ(dump["coin"], 0) << "a first start begins without coins";
 }
 
 TEST_F(Runs, AnUnfinishedTutorialSkipsTheStartScreenAndOpensTheGame) {

@@ -451,7 +451,9 @@ TEST_F(Screens, HomeEmptiesTheBoardTheTrayAndTheHoldBox) {
 
 TEST_F(Screens, SkippingTheTutorialGivesTenCoinsAndStartsTheEndlessRules) {
     ASSERT_NO_FATAL_FAILURE(ToGame());
+    // As the tutorial's second step leaves the store: no endless board was ever dealt.
     Prefs::SetInt("Guidance", 1);
+    Prefs::SetInt("isFirst", 0);
     Prefs::SetInt("Coin", 4);
     engine::Material* box = engine::Resources::LoadMaterial("Material/Box");
     ASSERT_NE(box, nullptr);
