@@ -296,6 +296,32 @@ TEST_F(CalendarTest, BelowTheTargetNothingIsWon) {
     EXPECT_EQ(Events("DailyWinNum"), 0);
 }
 
+TEST_F(CalendarTest, ALostFirstDayPlaysLevelOneAgainAndTheNextDayLevelTwo) {
+    Prefs::SetInt("CalendarLevel" + std::to_string(66), 20);
+    Prefs::SetInt("CalendarLevel" + std::to_string(61), 20);
+    ASSERT_NO_FATAL_FAILURE(OpenCalendar());
+    ASSERT_NO_FATAL_FAILURE(PlayDay(7));
+    EXPECT_EQ(Calendar()["level"], 1);
+    const std::vector<std::string> laidOut = BoardRows();
+    // The tray fits nowhere and the bombs have run out: the game over of a calendar day is its loss.
+    ASSERT_NO_FATAL_FAILURE(SetBoard({"1111111110", "1111111101", "1111111011", "1111110111", "1111101111",
+                                      "1111011111", "1110111111", "1101111111", "1011111111", "0111111111"}));
+    ASSERT_NO_FATAL_FAILURE(SetTray({12, 12, 12}));
+    Setting::Instance->ResurgenceOpen();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Prefs::GetInt("First66"), 0) << "a lost day starts from its level next time";
+    EXPECT_FALSE(Calendar()["won"].get<bool>());
+    ASSERT_NO_FATAL_FAILURE(Click("Canvas/CalendarResult/calendarAccount/defeatbtn/returnCalendar"));
+    ASSERT_TRUE(Calendar()["page"].get<bool>());
+
+    ASSERT_NO_FATAL_FAILURE(PlayDay(7));
+    EXPECT_EQ(Calendar()["level"], 1);
+    EXPECT_EQ(BoardRows(), laidOut) << "the level laid out afresh, not the lost board";
+    ASSERT_FALSE(Script("click Canvas/GamePanel/GameButtons/Menu\nsettle\nclick Canvas/Menu/normalpanel/Home\nsettle"));
+    ASSERT_NO_FATAL_FAILURE(PlayDay(2));
+    EXPECT_EQ(Calendar()["level"], 2);
+}
+
 // ---- a level file that cannot be laid out ---------------------------------------------------------
 
 TEST_F(CalendarTest, ADamagedOrMissingLevelFileIsNamedInTheLogAndItsDayPlaysOnAnEmptyBoard) {
@@ -412,8 +438,12 @@ TEST_F(CalendarTest, TheSettlementsCalendarButtonOpensTheCalendar) {
 
 class CalendarRuns : public StoredRuns {
 protected:
-    void Start(std::uint32_t seed) {
+    // today: a "date" line's date and time, read by the calendar at its first frame; empty keeps the run's.
+    void Start(std::uint32_t seed, const std::string& today = "") {
         ASSERT_NO_FATAL_FAILURE(Launch(seed));
+        if (!today.empty()) {
+            ASSERT_NO_FATAL_FAILURE(Run("date " + today));
+        }
         // A player who has finished the tutorial.
         Prefs::SetInt("Guidance", 3);
         Prefs::SetInt("GuideFinish", 1);
@@ -461,6 +491,27 @@ TEST_F(CalendarRuns, ADayInProgressComesBackAfterARestartAndALostDayStartsAgain)
     ASSERT_NO_FATAL_FAILURE(Click(kPlay));
     EXPECT_EQ(Board(), laidOut);
     EXPECT_EQ(Prefs::GetInt("Score63"), 0);
+}
+
+TEST_F(CalendarRuns, ADayNumberLeftInProgressLastYearComesBackOnTheSameDayNumberThisYear) {
+    // 29 February 2024 and 1 March 2025 are both day 60: they share the day's board, not its won mark.
+    ASSERT_NO_FATAL_FAILURE(Start(21, "2024-03-10 10:00:00"));
+    ASSERT_NO_FATAL_FAILURE(Click(kCalendarTab));
+    ASSERT_NO_FATAL_FAILURE(Click(kPrevious));
+    ASSERT_NO_FATAL_FAILURE(Click(DayPath(29)));
+    ASSERT_NO_FATAL_FAILURE(Click(kPlay));
+    const std::vector<std::string> laidOut = Board();
+    ASSERT_NO_FATAL_FAILURE(Run("drag 0 3 3\nsettle"));
+    const std::vector<std::string> played = Board();
+    ASSERT_NE(played, laidOut);
+
+    ASSERT_NO_FATAL_FAILURE(Start(22, "2025-03-09 10:00:00"));
+    ASSERT_NO_FATAL_FAILURE(Click(kCalendarTab));
+    ASSERT_NO_FATAL_FAILURE(Click(DayPath(1)));
+    ASSERT_NO_FATAL_FAILURE(Click(kPlay));
+    EXPECT_EQ(session_->Dump()["calendar"]["totalLevel"], 60);
+    EXPECT_EQ(Board(), played);
+    EXPECT_EQ(Prefs::GetInt("CalendarSwitch" + Date(2025, 3, 1)), 0);
 }
 
 }  // namespace
