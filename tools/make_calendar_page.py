@@ -188,19 +188,21 @@ def calendar_tabs():
 # ---- the game screen's parts of a day ---------------------------------------------------------------------
 
 def calendar_game():
+    # Drawn under the endless game's score: the plate sits behind it, and the day's score takes its place
+    # (the endless score is hidden on a day's board).
     return node("CalendarGame", [0, 0], [640, 1136], children=[
-        node("ScorePlate", [0, 424], [280, 84], [image("UI/Calendar/ScorePlate", aspect=False)]),
-        node("DayTitle", [0, 496], [520, 50], children=[
-            node("Icon", [-150, 0], [40, 40], [image("UI/Icons/Calendar")]),
-            node("calendarGameTime", [20, 0], [300, 46],
+        node("ScorePlate", [0, 466], [280, 84], [image("UI/Calendar/ScorePlate", aspect=False)]),
+        node("DayTitle", [40, 540], [340, 50], children=[
+            node("Icon", [-140, 0], [40, 40], [image("UI/Icons/Calendar")]),
+            node("calendarGameTime", [20, 0], [260, 46],
                  [label("January 1", 32, "#ffffff", gradient=("#ffffff", "#ffe6b0"), outline="#5a2a08")]),
         ], active=False),
-        node("Day", [0, 420], [640, 120], children=[
-            node("calendarText", [0, 4], [300, 90],
+        node("Day", [0, 0], [640, 1136], children=[
+            node("calendarText", [0, 470], [300, 90],
                  [label("0", 64, "#ffffff", gradient=("#ffffff", "#cfe0ff"), outline=INK, distance=(3, -3))]),
-            node("Target", [210, 10], [190, 60], [image("UI/Calendar/TargetChip", aspect=False)], [
-                node("Icon", [-62, 0], [36, 36], [image("UI/Start/Trophy")]),
-                node("Value", [16, 0], [120, 44], [label("800", 30, "#ffffff", gradient=("#fff6c8", "#ffc23a"),
+            node("Target", [-212, 448], [170, 52], [image("UI/Calendar/TargetChip", aspect=False)], [
+                node("Icon", [-54, 0], [32, 32], [image("UI/Start/Trophy")]),
+                node("Value", [14, 0], [110, 40], [label("800", 28, "#ffffff", gradient=("#fff6c8", "#ffc23a"),
                                                          outline="#3b2000")]),
             ]),
         ], active=False),
@@ -374,9 +376,9 @@ def sprites():
     out["UI/Calendar/ScorePlate"] = svg(280, 84, '<rect x="4" y="10" width="272" height="70" rx="35" fill="#0a1033" '
                                         'opacity="0.6"/><rect x="4" y="6" width="272" height="70" rx="35" '
                                         'fill="#1b2559" opacity="0.85"/>')
-    out["UI/Calendar/TargetChip"] = svg(190, 60, '<rect x="2" y="6" width="186" height="52" rx="26" fill="#3b2000" '
-                                        'opacity="0.6"/><rect x="2" y="2" width="186" height="52" rx="26" '
-                                        'fill="#2b3a86"/><rect x="3.5" y="3.5" width="183" height="49" rx="24.5" '
+    out["UI/Calendar/TargetChip"] = svg(170, 52, '<rect x="2" y="6" width="166" height="44" rx="22" fill="#3b2000" '
+                                        'opacity="0.6"/><rect x="2" y="2" width="166" height="44" rx="22" '
+                                        'fill="#2b3a86"/><rect x="3.5" y="3.5" width="163" height="41" rx="20.5" '
                                         'fill="none" stroke="#ffc23a" stroke-opacity="0.8" stroke-width="3"/>')
     return out
 
