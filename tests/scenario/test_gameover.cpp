@@ -8,6 +8,7 @@
 
 #include "board/block_control.h"
 #include "board/seams.h"
+#include "modes/time_tool.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "platform/vendor/ad_network.h"
@@ -471,6 +472,12 @@ TEST_P(MenuRestart, KeepsTheBestAddsAGameAndWritesCurStateOnlyInTheEndlessGame) 
     Scores(/*reel=*/2, /*score=*/40, /*best=*/25);
     Prefs::SetInt("CurState", 1);
     Prefs::SetInt("Level2", 3);
+    if (c.mode == Mode::Common) {
+        // The card being played (card 0) is today's remove-every-block level 102.
+        Prefs::SetInt("TodayTarget0", 0);
+        Prefs::SetInt("TodayLevelId0", 102);
+        TimeTool::Instance->Initiazation();
+    }
     builder().mode = c.mode;
     ASSERT_NO_FATAL_FAILURE(Tap("Canvas/GamePanel/GameButtons/Menu"));
     ASSERT_TRUE(Settle());
