@@ -4,6 +4,7 @@
 # tray at rest, whole frames between pointer events (so that no two land in one frame), the save of the
 # laid piece. Usage: drag_test.sh BREVORA SOURCE_DIR, through xvfb-run (see CMakeLists.txt).
 source "$(dirname "$0")/window_common.sh" "$@"
+past_tutorial "$work/data"
 printf 'settle\nclick Canvas/StartPanel/StartButtons/Continue\nsettle\nscreenshot %s/ready.png\n' "$work" > "$work/ready.txt"
 start_window --window 450x800 --script "$work/ready.txt" --dump-state "$work/state.json"
 # The script's picture comes once the start screen's continue button has opened the game, the first tray

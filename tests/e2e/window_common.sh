@@ -56,6 +56,15 @@ wait_until() {
 
 wait_for_file() { wait_until "the file $1" test -e "$1"; }
 
+# past_tutorial FOLDER: a headless first start on FOLDER, with the seed and date of start_window, played to
+# a player past the tutorial and the day's gift (tests/fixtures/past_tutorial.txt), for a test that
+# starts on the start screen.
+past_tutorial() {
+  "$brevora" --headless --assets-dir "$assets" --data-dir "$1" --seed 7 --date 2026-12-23 \
+    --script "$(dirname "${BASH_SOURCE[0]}")/../fixtures/past_tutorial.txt" > /dev/null ||
+    fail "the headless first start past the tutorial failed"
+}
+
 # The last frame the running program has finished (0 before its first).
 frame_now() {
   local last

@@ -29,6 +29,7 @@ source "$here/window_common.sh" "$@"
   echo "pref set UnderBlock1 string 23"
   echo "pref set UnderBlock2 string 24"
 } > "$work/stuck.txt"
+past_tutorial "$work/data"
 "$brevora" --headless --assets-dir "$assets" --data-dir "$work/data" --seed 7 --date 2026-12-23 \
   --script "$work/stuck.txt" > /dev/null || fail "the headless run that stores the stuck board failed"
 cp -r "$work/data" "$work/where"

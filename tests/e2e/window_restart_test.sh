@@ -6,7 +6,9 @@
 here=$(dirname "$0")
 source "$here/window_common.sh" "$@"
 
-# Every start shows the start screen; its continue button opens the stored game (or a first one).
+# Every start past the tutorial shows the start screen; its continue button opens the stored game (or a
+# first one).
+past_tutorial "$work/data"
 cat > "$work/first.txt" <<SCRIPT
 settle
 click Canvas/StartPanel/StartButtons/Continue

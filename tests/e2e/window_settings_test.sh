@@ -27,6 +27,8 @@ click Canvas/GamePanel/GameButtons/Menu
 settle
 locate Canvas/Menu/Sound/Switch
 SCRIPT
+past_tutorial "$work/where"
+past_tutorial "$work/data"
 "$brevora" --headless --assets-dir "$assets" --data-dir "$work/where" --seed 7 --date 2026-12-23 \
   --script "$work/where.txt" > "$work/where.out" || fail "the headless run that locates the buttons failed"
 read -r new_x new_y menu_x menu_y sound_x sound_y piece_x piece_y < <(python3 - "$work/where.out" <<'PY'

@@ -44,12 +44,20 @@ print(coin)
 PY
 ) || fail "the headless way through did not end the tutorial"
 
-# The window plays the recorded pointer events at their frames, each sent once the window has reached it.
+# The window plays the recorded pointer events with their frame gaps. An event reaches the window a
+# frame or two after it is sent, so each gap is counted from the frame the last event went at, and a
+# press waits a little longer: a piece that rests a moment more is the same piece.
 echo "frames 6000" > "$work/steps.txt"
 start_window --window 640x1136 --script "$work/steps.txt" --dump-state "$work/end.json"
 mark=$(trace_mark)
+recorded=0
+sent=0
 while read -r frame kind x y; do
-  wait_until "frame $frame" frame_reached "$frame"
+  target=$((sent + frame - recorded))
+  if [ "$kind" = down ]; then target=$((target + 20)); fi
+  wait_until "frame $target" frame_reached "$target"
+  recorded=$frame
+  sent=$(frame_now)
   xdotool mousemove --window "$window" "$x" "$y"
   case $kind in
     down) xdotool mousedown 1 ;;
