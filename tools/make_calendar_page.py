@@ -8,7 +8,7 @@
 - assets/prefabs/UI/CalendarTabs.json: the tab bar of the start page (home and calendar tabs, child 1 of
   each its highlight) and the calendar tab's reminder dot;
 - assets/prefabs/UI/CalendarGame.json: the day's parts of the game screen (its title with the date, its
-  score and target) and the score plate both endless games show;
+  score and target);
 - assets/prefabs/Date/Day.json: one day cell (child 0 the button whose image is the highlight and whose
   child 0 is the number with a gradient and an outline; child 1 the done mark);
 - assets/prefabs/UI/Calendar.json: the Calendar component with the paths of everything it switches;
@@ -188,10 +188,8 @@ def calendar_tabs():
 # ---- the game screen's parts of a day ---------------------------------------------------------------------
 
 def calendar_game():
-    # Drawn under the endless game's score: the plate sits behind it, and the day's score takes its place
-    # (the endless score is hidden on a day's board).
+    # The day's score takes the endless score's place (the endless score is hidden on a day's board).
     return node("CalendarGame", [0, 0], [640, 1136], children=[
-        node("ScorePlate", [0, 466], [280, 84], [image("UI/Calendar/ScorePlate", aspect=False)]),
         node("DayTitle", [40, 540], [340, 50], children=[
             node("Icon", [-140, 0], [40, 40], [image("UI/Icons/Calendar")]),
             node("calendarGameTime", [20, 0], [260, 46],
@@ -240,7 +238,7 @@ def calendar_component():
             "trophyEffect": progress_path + "/calendarTrophy/trophyEffect",
             "boxs": [progress_path + "/Tiers/Tier%d" % t for t in range(3)],
             "collectBtn": progress_path + "/collectBtn",
-            "obj": [TABS + "/Reminder", PAGE + "/PlayGroup", GAME + "/Day", GAME + "/ScorePlate"],
+            "obj": [TABS + "/Reminder", PAGE + "/PlayGroup", GAME + "/Day", "Canvas/GamePanel/BestIcon"],
             "gameTitle": ["Canvas/GamePanel/Score", GAME + "/DayTitle"],
             "calendarText": GAME + "/Day/calendarText",
             "calendarGameTime": GAME + "/DayTitle/calendarGameTime",
@@ -373,9 +371,6 @@ def sprites():
     ]))
     out["UI/Calendar/Dot"] = svg(22, 22, '<circle cx="11" cy="11" r="10" fill="#ff4f4f" stroke="#ffffff" '
                                  'stroke-width="2.5"/>')
-    out["UI/Calendar/ScorePlate"] = svg(280, 84, '<rect x="4" y="10" width="272" height="70" rx="35" fill="#0a1033" '
-                                        'opacity="0.6"/><rect x="4" y="6" width="272" height="70" rx="35" '
-                                        'fill="#1b2559" opacity="0.85"/>')
     out["UI/Calendar/TargetChip"] = svg(170, 52, '<rect x="2" y="6" width="166" height="44" rx="22" fill="#3b2000" '
                                         'opacity="0.6"/><rect x="2" y="2" width="166" height="44" rx="22" '
                                         'fill="#2b3a86"/><rect x="3.5" y="3.5" width="163" height="41" rx="20.5" '

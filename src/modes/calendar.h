@@ -85,7 +85,7 @@ public:
     std::vector<engine::GameObject*> boxs;  // tier markers 0 copper, 1 silver, 2 gold
     engine::GameObject* trophyEffect = nullptr;
     // 0 the calendar tab's reminder, 1 the calendar page's play group, 2 the day's parts of the game
-    // screen, 3 the game screen's score plate (both endless games).
+    // screen, 3 the best score's crown (both endless games).
     std::vector<engine::GameObject*> obj;
     std::vector<engine::GameObject*> gameTitle;  // 0 the endless game's score, 1 the day's title
     engine::Text* calendarText = nullptr;
