@@ -44,9 +44,10 @@ public:
 };
 
 // What the store of a player past the tutorial holds about it: both ways through (the two guided
-// placements, or the skip) leave these.
+// placements, or the skip) leave these. The first start of a day also opened the day's gift, which such
+// a player has collected (the day of the month of the fixtures' date, the 9th).
 inline std::vector<std::pair<std::string, std::int32_t>> PastTutorial() {
-    return {{"Guidance", 3}, {"GuideFinish", 1}, {"GuidanceEnd", 1}};
+    return {{"Guidance", 3}, {"GuideFinish", 1}, {"GuidanceEnd", 1}, {"AwardDay", 9}};
 }
 
 class ScenarioWorld : public ::testing::Test {

@@ -374,8 +374,10 @@ TEST(ToolPanelAtStart, AStartWithTheRevealFlagShowsTheToolsAndTheSwitchWorks) {
         options.dataDir = pattern;
         options.assetsDir = BREVORA_SOURCE_DIR "/assets";
         options.seed = 3;
+        options.date = "2025-03-09T10:00:00";
         options.network = false;
         options.memoryPrefs = true;
+        options.intPrefs = PastTutorial();
         Session session(options);
         ASSERT_TRUE(session.Start());
         TestHost host(session);
