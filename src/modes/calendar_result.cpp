@@ -17,12 +17,7 @@
 #include "board/ui_manager.h"
 #include "modes/calendar.h"
 #include "modes/calendar_day.h"
-// The tutorial's pointer: its own header once the tutorial is in, the stand-in until then.
-#if __has_include("modes/finger_control.h")
 #include "modes/finger_control.h"
-#else
-#include "board/seams.h"
-#endif
 #include "platform/clock.h"
 #include "platform/effects.h"
 #include "platform/graphic.h"
@@ -375,7 +370,10 @@ void Calendar::ReturnCalendar() {
     if (UIManager* ui = UIManager::Instance) ui->ResetSwitch();
     UIChange();
     if (BoxProp::Instance) BoxProp::Instance->isuse = false;
-    if (FingerControl::Instance) FingerControl::Instance->FingerDisappear();
+    if (FingerControl* finger = FingerControl::Instance) {
+        finger->fingerswitch = false;
+        finger->FingerDisappear();
+    }
     ShowObj(0, true);
     ShowObj(1, true);
     ShowObj(2, false);
