@@ -655,12 +655,7 @@ void Calendar::JumpCalendar() {
     SetActive(ChildAt(At(btn, 0), 1), false);
     SetActive(ChildAt(At(btn, 1), 1), true);
     auto leave = [this] {
-        Setting* screens = Setting::Instance;
-        if (!screens) return;
-        screens->NormalShadeClose();
-        if (screens->settlement) {
-            engine::Tween::Scale(screens->settlement, 0.0f, Setting::kPanelTime);
-        }
+        if (Setting* screens = Setting::Instance) screens->LeaveSettlement();
         ReturnCalendar();
     };
     if (setting->fullscreenAD != 0 || Prefs::GetInt("FisrtJump") != 1) {

@@ -294,6 +294,10 @@ public:
     engine::Sequence SettlementReset2(int removerow);
     // The menu's restart button.
     void Reset();
+    // The settlement is left for another screen (the calendar, from its daily ribbon): the panel goes with
+    // the lighter shade and the ended game lets go of its guards, so that a later game can end again. The
+    // board is the caller's to clear; the next endless game starts afresh.
+    void LeaveSettlement();
 
     // What the state dump shows of the game over.
     nlohmann::ordered_json GameOverState() const;

@@ -536,6 +536,15 @@ Sequence Setting::SettlementClose2() {
     SettlementReset();
 }
 
+void Setting::LeaveSettlement() {
+    runswitch = false;
+    ending_ = false;
+    settlementClosing_ = false;
+    effect = Effect::None;
+    NormalShadeClose();
+    if (settlement) Tween::Scale(settlement, 0.0f, kPanelTime).OnComplete([this] { SetActive(settlement, false); });
+}
+
 // ---- the board reset ----------------------------------------------------------------------------------
 
 void Setting::SettlementReset() {

@@ -430,6 +430,20 @@ TEST_F(CalendarTest, TheSettlementsCalendarButtonOpensTheCalendar) {
     EXPECT_TRUE(dump["calendar"]["page"].get<bool>());
     EXPECT_EQ(Prefs::GetInt("FisrtJump"), 1);
     EXPECT_EQ(Prefs::GetInt("Afresh"), 1);
+    const nlohmann::ordered_json after = dump["panels"];
+    EXPECT_EQ(std::find(after.begin(), after.end(), "settlement"), after.end()) << after.dump();
+    // The next endless game starts afresh and can end again: its settlement comes back.
+    ASSERT_NO_FATAL_FAILURE(Click(kHomeTab));
+    ASSERT_NO_FATAL_FAILURE(EnterEndlessGame());
+    EXPECT_EQ(Dump()["board"], nlohmann::ordered_json(std::vector<std::string>(10, "0000000000")));
+    Prefs::SetInt("CurState", 1);
+    ASSERT_NO_FATAL_FAILURE(SetBoard({"1111111111", "1111111111", "1111111111", "1111111111", "1111111111",
+                                      "1111111111", "1111111111", "1111111111", "1111111111", "1111111110"}));
+    ASSERT_NO_FATAL_FAILURE(SetTray({12, 12, 12}));
+    Setting::Instance->ResurgenceOpen();
+    ASSERT_TRUE(Settle());
+    const nlohmann::ordered_json again = Dump()["panels"];
+    EXPECT_NE(std::find(again.begin(), again.end(), "settlement"), again.end()) << again.dump();
     ASSERT_NE(Builder::Instance->unlockScore, nullptr);
     EXPECT_EQ(Builder::Instance->unlockScore->text, "420/1000");
 }
