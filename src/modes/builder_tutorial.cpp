@@ -169,6 +169,11 @@ engine::Sequence Builder::GuidanceStep(int step) {
     std::vector<Tween> slides = SlideTrayIn();
     co_await engine::Wait(0.3f);
     for (Tween& slide : slides) slide.Kill(true);
+    // Skipped while it slid in: the endless game has taken the board.
+    if (Prefs::GetInt("Guidance") != step) {
+        guidancelaying = false;
+        co_return;
+    }
     engine::World* world = gameObject().world();
     GameObject* resting = world && world->IsAlive(pieceId) ? world->FindById(pieceId) : nullptr;
     if (BlockProp* restingProp = resting ? resting->GetComponent<BlockProp>() : nullptr)
@@ -185,9 +190,11 @@ engine::Sequence Builder::GuidanceStep(int step) {
 }
 
 engine::Sequence Builder::GuidanceAfterPanel() {
+    const int step = Prefs::GetInt("Guidance");
     // Looked at after the frame's sequences, so the step is ready in the frame the panel goes.
     while (GiftPanelShown()) co_await engine::EndOfFrame{};
-    GuidanceStepReady();
+    if (Prefs::GetInt("Guidance") == step) GuidanceStepReady();
+    else guidancelaying = false;
 }
 
 void Builder::GuidanceStepReady() {

@@ -207,6 +207,22 @@ TEST_P(TutorialSkip, SkippingEndsTheTutorialWithTenCoinsAndItsFinishStored) {
     EXPECT_EQ(Count(TakeEvents(), "GuideFinishPlayer"), 1);
 }
 
+// A skip while step 1 slides in: the step stands down, and no finger comes back over the endless game.
+TEST_F(FreshTutorial, ASkipWhileAStepSlidesInLeavesTheEndlessGameWithoutTheFinger) {
+    ASSERT_EQ(Drag("1", 3, 5), std::nullopt);
+    // The second step slides in a second after the placement.
+    for (int i = 0; i < 600 && !builder().guidancelaying; ++i) Frames(1);
+    ASSERT_TRUE(builder().guidancelaying);
+    ASSERT_EQ(Script(std::string("click ") + kSkipButton + "\nsettle\nwait 2"), std::nullopt);
+    const Json tutorial = Tutorial();
+    EXPECT_EQ(tutorial["guidance"], 3);
+    EXPECT_EQ(tutorial["hint"], "none");
+    EXPECT_FALSE(tutorial["finger"].get<bool>());
+    EXPECT_FALSE(builder().guidancelaying);
+    const Json dump = Dump();
+    for (const auto& slot : dump["tray"]) EXPECT_FALSE(slot.is_null());
+}
+
 INSTANTIATE_TEST_SUITE_P(Steps, TutorialSkip,
                          ::testing::Values(SkipCase{"InStep0", false}, SkipCase{"InStep1", true}),
                          CaseName());
