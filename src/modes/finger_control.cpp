@@ -29,8 +29,8 @@ namespace {
 constexpr float kTick = 0.1f;
 constexpr float kPulseScale = 0.8f;
 constexpr float kPulseTime = 0.5f;
-// The rotation hint's finger rests just under the piece it points at.
-constexpr float kBelowPiece = 2.8f;
+// The rotation hint's finger rests its tip just under the middle of the piece it points at.
+constexpr float kBelowPiece = 0.5f;
 
 void SetActive(GameObject* object, bool active) {
     if (object) object->SetActive(active);
@@ -162,8 +162,9 @@ void FingerControl::FingerMove(const GameObject* piece) {
     const engine::Transform* slot = piece->transform().parent();
     const Vector3 slotAt = slot ? slot->position() : piece->transform().position();
     const Vector3 boxAt = box ? box->transform().position() : slotAt;
-    origin = slotAt + Vector3{0.2f, -2, 0};
-    destination = boxAt + Vector3{0.5f, -2, 0};
+    // The finger's tip is its position: it presses just under the piece and lets go over the box.
+    origin = slotAt + Vector3{0.2f, 0.5f, 0};
+    destination = boxAt + Vector3{0.2f, 1.1f, 0};
     StopAllSequences();
     StopTweens();
     fingerswitch = true;
