@@ -82,7 +82,8 @@ void FingerControl::Start() {
     const Vector3 at = box ? box->transform().position() : Vector3::zero();
     arrowsorigin = at + Vector3{c, -0.5f, 0};
     arrowdestination = at + Vector3{c, -0.9f, 0};
-    if (coinFinger) coinFinger->transform().SetLocalPosition({-250, -270, 0});
+    // Its tip just over the rotate switch.
+    if (coinFinger) coinFinger->transform().SetLocalPosition({-250, -335, 0});
     ShowFinger(false);
     SetActive(arrows, false);
     ShowRotationSwitchPointer(false);
