@@ -640,11 +640,12 @@ void Calendar::ResultState(nlohmann::ordered_json& state) const {
     nlohmann::ordered_json account;
     account["shown"] = Shown(calendarAccount);
     account["ring"] = ring ? std::round(static_cast<double>(ring->fillAmount) * 1000) / 1000 : 0.0;
-    account["percentage"] = Shown(percentage) && percent ? nlohmann::ordered_json(percent->text) : nullptr;
+    const bool open = Shown(calendarAccount);
+    account["percentage"] = open && Shown(percentage) && percent ? nlohmann::ordered_json(percent->text) : nullptr;
     account["win"] = Shown(ChildAt(calendarAccount, kWinGroup));
     account["buttons"] = Shown(victorybtn) ? "victory" : Shown(defeatbtn) ? "defeat" : "";
     int message = -1;
-    for (int i = 0; defeatText && i < defeatText->transform().childCount(); ++i)
+    for (int i = 0; open && defeatText && i < defeatText->transform().childCount(); ++i)
         if (Shown(ChildAt(defeatText, i))) message = i;
     account["lossMessage"] = message;
     account["winMessage"] = repetitionText ? repetitionText->text : "";
