@@ -253,8 +253,10 @@ void Calendar::Start() {
     year = curYear = today.year;
     month = curMonth = today.month;
     day = curDay = today.day;
-    totalLevel = 0;
     CalendarGenerate(year, month);
+    // Building the month selected today, but no day has been chosen yet: until one is, the endless game's
+    // per-day counters read day 0.
+    totalLevel = 0;
     if (Prefs::GetInt("CalendarInit") == 0) {
         CalendarLevel();
         Prefs::SetInt("CalendarInit", 1);

@@ -107,7 +107,7 @@ TEST_F(CalendarTest, AMonthStartingOnASaturdayHasDayOneInTheLastColumnAndLocksTh
     // Today is the 9th: it and the days before are playable, the rest are locked.
     for (int d = 1; d <= 31; ++d) EXPECT_EQ(Cell(d)["locked"].get<bool>(), d > 9) << "day " << d;
     EXPECT_EQ(calendar["day"], 9);
-    EXPECT_EQ(calendar["totalLevel"], 68);
+    EXPECT_EQ(calendar["totalLevel"], 0) << "no day chosen yet";
     EXPECT_EQ(calendar["target"], 800);
     EXPECT_EQ(calendar["trophy"], "none");
 }

@@ -12,6 +12,7 @@
 #include "level_file.h"
 #include "modes/calendar.h"
 #include "modes/level_manager.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "scenario_world.h"
@@ -109,7 +110,7 @@ TEST_F(CalendarLevelsTest, EveryBoardLaysOutAsItsFileAndItsFirstDealFits) {
         // its board new, and the first two days' fixed levels long past.
         Calendar* calendar = Calendar::Instance;
         ASSERT_NE(calendar, nullptr);
-        const std::string day = std::to_string(calendar->totalLevel);
+        const std::string day = std::to_string(engine::Clock::DayOfYear(calendar->year, calendar->month, calendar->day));
         engine::Prefs::SetInt("Fixation", 2);
         engine::Prefs::SetInt("CalendarLevel" + day, id - 1);
         engine::Prefs::SetInt("First" + day, 0);
