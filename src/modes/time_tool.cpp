@@ -211,14 +211,14 @@ void TimeTool::TimeUpdate() {
 
 engine::Sequence TimeTool::TimeUpdate2() {
     for (;;) {
-        if (timepanel) timepanel->text = TimeLeftText(engine::Clock::Now());
+        if (timepanel) timepanel->text = TimeLeftText(engine::Clock::Now(), engine::Clock::FractionOfSecond());
         co_await engine::Wait(1.0f);
     }
 }
 
-std::string TimeTool::TimeLeftText(const engine::DateTime& now) {
+std::string TimeTool::TimeLeftText(const engine::DateTime& now, double fraction) {
     const int passed = now.hour * 3600 + now.minute * 60 + now.second;
-    const int left = 24 * 3600 - passed;
+    const int left = 24 * 3600 - passed - (fraction > 0 ? 1 : 0);
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", left / 3600, left / 60 % 60, left % 60);
     return text;

@@ -72,8 +72,9 @@ public:
     // Starts the count-down to midnight (once; later calls leave the running one).
     void TimeUpdate();
     engine::Sequence TimeUpdate2();
-    // The count-down as shown: the time left until the next local midnight, hh:mm:ss.
-    static std::string TimeLeftText(const engine::DateTime& now);
+    // The count-down as shown: the time left until the next local midnight, cut to whole seconds,
+    // hh:mm:ss. fraction is the part of now's second that has passed.
+    static std::string TimeLeftText(const engine::DateTime& now, double fraction = 0);
 
     // The identifier to play for a kind and difficulty: a random one that is not in the history with that
     // kind, else (every identifier is there) the one whose latest draw lies furthest back.

@@ -85,6 +85,13 @@ DateTime Clock::Now() {
                 local.tm_sec > 59 ? 59 : local.tm_sec);
 }
 
+double Clock::FractionOfSecond() {
+    if (Overridden().active) return Overridden().fraction;
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto inSecond = sinceEpoch - std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+    return std::chrono::duration<double>(inSecond).count();
+}
+
 void Clock::Override(const DateTime& dateTime) {
     Overridden().active = true;
     Overridden().seconds = ToSeconds(dateTime);

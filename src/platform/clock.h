@@ -24,6 +24,8 @@ struct DateTime {
 class Clock {
 public:
     static DateTime Now();
+    // The part of the current second that has passed, from 0 up to 1 (Now() holds whole seconds).
+    static double FractionOfSecond();
     static void Override(const DateTime& dateTime);
     static void ClearOverride();
     static bool IsOverridden();

@@ -126,6 +126,8 @@ protected:
     Json Game() {
         Json dump = Dump();
         for (const char* key : {"frame", "time", "busy", "events"}) dump.erase(key);
+        // The count-down to midnight follows the clock, which runs on while the game restarts.
+        if (dump.contains("challenges")) dump["challenges"].erase("countdown");
         return dump;
     }
 

@@ -79,15 +79,18 @@ TEST(DrawLevelId, HardDrawsRepeatWhileTheFreshInstallHistoryHoldsLevelZero) {
 struct CountDownCase {
     int hour, minute, second;
     const char* shown;
+    double fraction = 0;  // of the second that has begun
 };
 
 TEST(TimeLeftText, CountsWholeSecondsToTheNextMidnight) {
     const CountDownCase cases[] = {
         {10, 0, 0, "14:00:00"}, {23, 59, 59, "00:00:01"}, {0, 0, 0, "24:00:00"}, {0, 0, 1, "23:59:59"}, {12, 34, 56, "11:25:04"},
+        // Part of a second gone: the whole seconds left are one fewer.
+        {23, 58, 30, "00:01:29", 0.5}, {23, 59, 59, "00:00:00", 0.01}, {0, 0, 0, "23:59:59", 0.99},
     };
     for (const CountDownCase& c : cases) {
         const engine::DateTime now = engine::Clock::Make(2025, 3, 9, c.hour, c.minute, c.second);
-        EXPECT_EQ(TimeTool::TimeLeftText(now), c.shown) << c.hour << ":" << c.minute << ":" << c.second;
+        EXPECT_EQ(TimeTool::TimeLeftText(now, c.fraction), c.shown) << c.hour << ":" << c.minute << ":" << c.second;
     }
 }
 
