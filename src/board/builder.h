@@ -174,6 +174,9 @@ public:
     void BlockConfiguration6();
     bool DetectionExist();
     engine::Sequence BlockGenerate();
+    // Rests a piece in a tray slot unturned, at the tray's scale on the slot's floor line, shown, with
+    // its shadow.
+    void RestInSlot(engine::GameObject* piece, engine::GameObject* slot);
     void LevelUp();
 
     // --- the tool panel (builder_tools.cpp) ---

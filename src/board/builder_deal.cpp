@@ -268,16 +268,7 @@ engine::Sequence Builder::BlockGenerate() {
         prop->isusable = i < blockstate.size() && blockstate[i];
         if (control) control->ColorChange(piece);
         if (endless) AppearStar(piece);
-        prop->currotateindex = 0;
-        piece->transform().SetParent(&slot->transform(), false);
-        const Vector3 at = slot->transform().position();
-        piece->transform().SetPosition({at.x, at.y + prop->rotateoffestY[0] * zoom, at.z});
-        piece->transform().SetLocalScale({zoom, zoom, zoom});
-        piece->transform().SetLocalEulerAngles({0, 0, 0});
-        if (GameObject* cells = ChildAt(piece, 0))
-            for (const auto& cell : cells->transform().children()) cell->transform().SetLocalEulerAngles({0, 0, 0});
-        piece->SetActive(true);
-        if (ShadeControl::Instance) ShadeControl::Instance->UnderShadeBuilder(piece);
+        RestInSlot(piece, slot);
         prop->usablearea = i < usableareas.size() ? usableareas[i] : 0;
         dealt.push_back(piece->id());
     }
@@ -332,4 +323,19 @@ engine::Sequence Builder::LevelUpDisplay() {
     co_await engine::Wait(1.0f);
     if (levelUp) levelUp->SetActive(false);
     isLevel = false;
+}
+
+void Builder::RestInSlot(GameObject* piece, GameObject* slot) {
+    BlockProp* prop = piece->GetComponent<BlockProp>();
+    if (prop) prop->currotateindex = 0;
+    piece->transform().SetParent(&slot->transform(), false);
+    const Vector3 at = slot->transform().position();
+    const float raise = prop && !prop->rotateoffestY.empty() ? prop->rotateoffestY[0] * zoom : 0.0f;
+    piece->transform().SetPosition({at.x, at.y + raise, at.z});
+    piece->transform().SetLocalScale({zoom, zoom, zoom});
+    piece->transform().SetLocalEulerAngles({0, 0, 0});
+    if (GameObject* cells = ChildAt(piece, 0))
+        for (const auto& cell : cells->transform().children()) cell->transform().SetLocalEulerAngles({0, 0, 0});
+    piece->SetActive(true);
+    if (ShadeControl::Instance) ShadeControl::Instance->UnderShadeBuilder(piece);
 }

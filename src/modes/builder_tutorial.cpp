@@ -154,16 +154,7 @@ engine::Sequence Builder::GuidanceStep(int step) {
         if (GameObject* cells = ChildAt(piece, 0)) SetLook(ChildAt(cells, prop->starpos), looks_.underBlock);
         prop->starpos = -1;
     }
-    prop->currotateindex = 0;
-    piece->transform().SetParent(&slot->transform(), false);
-    const Vector3 at = slot->transform().position();
-    piece->transform().SetPosition({at.x, at.y + prop->rotateoffestY[0] * zoom, at.z});
-    piece->transform().SetLocalScale({zoom, zoom, zoom});
-    piece->transform().SetLocalEulerAngles({0, 0, 0});
-    if (GameObject* cells = ChildAt(piece, 0))
-        for (const auto& cell : cells->transform().children()) cell->transform().SetLocalEulerAngles({0, 0, 0});
-    piece->SetActive(true);
-    if (ShadeControl::Instance) ShadeControl::Instance->UnderShadeBuilder(piece);
+    RestInSlot(piece, slot);
     const std::uint64_t pieceId = piece->id();
     // 4. The slide-in.
     std::vector<Tween> slides = SlideTrayIn();
