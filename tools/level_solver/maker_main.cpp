@@ -452,19 +452,19 @@ std::optional<challenge::Level> Maker::MakeLevel(const Plan& plan, challenge::Re
 }
 
 std::vector<Plan> Plans() {
-    std::vector<Plan> specs;
+    std::vector<Plan> plans;
     const Symmetry cycle[] = {Symmetry::Mirror, Symmetry::Turn, Symmetry::Mirror, Symmetry::Flip};
     for (int id = 0; id < 30; ++id) {
         const int divide = id < 8 ? 0 : id < 20 ? 1 : 2;
-        specs.push_back({Kind::Clear, id, false, divide, 3 + divide, cycle[id % 4]});
+        plans.push_back({Kind::Clear, id, false, divide, 3 + divide, cycle[id % 4]});
     }
-    for (int id = 102; id <= 108; ++id) specs.push_back({Kind::Clear, id, true, id % 2, 2, cycle[id % 4]});
+    for (int id = 102; id <= 108; ++id) plans.push_back({Kind::Clear, id, true, id % 2, 2, cycle[id % 4]});
     for (int id = 0; id < 14; ++id) {
         const int divide = id < 4 ? 0 : id < 9 ? 1 : 2;
-        specs.push_back({Kind::Gather, id, false, divide, 3 + divide, cycle[(id + 1) % 4]});
+        plans.push_back({Kind::Gather, id, false, divide, 3 + divide, cycle[(id + 1) % 4]});
     }
-    for (int id = 101; id <= 107; ++id) specs.push_back({Kind::Gather, id, true, id % 2, 2 + id % 2, cycle[id % 4]});
-    return specs;
+    for (int id = 101; id <= 107; ++id) plans.push_back({Kind::Gather, id, true, id % 2, 2 + id % 2, cycle[id % 4]});
+    return plans;
 }
 
 }  // namespace
