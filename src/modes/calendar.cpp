@@ -90,15 +90,6 @@ engine::Vector3 GlintPlace(int month) {
     }
 }
 
-const char* TierFolder(int tier) {
-    switch (tier) {
-        case 1: return "Copper";
-        case 2: return "Silver";
-        case 3: return "Gold";
-        default: return "Sketch";
-    }
-}
-
 void PlayParticles(GameObject* effect, bool play) {
     GameObject* holder = ChildAt(effect, 0);
     auto* particles = holder ? holder->GetComponent<engine::ParticleSystem>() : nullptr;
@@ -401,14 +392,26 @@ void Calendar::ShowProgress(int won, int days) {
     if (finallyText) finallyText->text = Number(days);
 }
 
-void Calendar::ShowTrophy(int tier) {
-    const std::string m = Number(month);
+const char* Calendar::TierFolder(int tier) {
+    switch (tier) {
+        case 1: return "Copper";
+        case 2: return "Silver";
+        case 3: return "Gold";
+        default: return "Sketch";
+    }
+}
+
+void Calendar::SetTrophyMaterials(int tier, int m) {
     const std::string folder = TierFolder(tier);
     const std::string light = tier == 0 ? folder : folder + "_Light";
-    if (engine::Material* first = trophyImg.size() > 0 ? trophyImg[0] : nullptr) first->icon = "UI/Calendar/" + folder + "/" + m;
-    if (engine::Material* second = trophyImg.size() > 1 ? trophyImg[1] : nullptr) second->icon = "UI/Calendar/" + light + "/" + m;
+    if (engine::Material* first = trophyImg.size() > 0 ? trophyImg[0] : nullptr) first->icon = "UI/Calendar/" + folder + "/" + Number(m);
+    if (engine::Material* second = trophyImg.size() > 1 ? trophyImg[1] : nullptr) second->icon = "UI/Calendar/" + light + "/" + Number(m);
+}
+
+void Calendar::ShowTrophy(int tier) {
+    SetTrophyMaterials(tier, month);
     PlaceGlint(tier != 0);
-    if (calendarTrophy) calendarTrophy->SetSprite("UI/Calendar/" + folder + "/" + m);
+    if (calendarTrophy) calendarTrophy->SetSprite("UI/Calendar/" + std::string(TierFolder(tier)) + "/" + Number(month));
     ShowTierMarkers(tier);
 }
 

@@ -136,6 +136,8 @@ public:
     static bool IsWon(int y, int m, int d);
     // The tier the month's won count w of n days gives: 0 none, 1 copper, 2 silver, 3 gold.
     static int TrophyTier(int won, int days);
+    // The sprite folder of a tier: "Sketch", "Copper", "Silver" or "Gold".
+    static const char* TierFolder(int tier);
 
     // The day number and the date of the day being played: 0 and "" when the scene has no calendar.
     static int PlayedDay() { return Instance ? Instance->totalLevel : 0; }
@@ -201,6 +203,8 @@ private:
     // Sets the progress, the trophy look and the tier markers of the shown month.
     void ShowProgress(int won, int days);
     void ShowTrophy(int tier);
+    // The trophy's two materials (the cup and its glow) in a tier's look for month m.
+    void SetTrophyMaterials(int tier, int m);
     void ShowTierMarkers(int reached);
     void PlaceGlint(bool shown);
     // The day cell of a date of the shown month, null when the grid does not hold it.

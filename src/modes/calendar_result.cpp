@@ -99,15 +99,6 @@ void SendRecord(RecordItem item, const std::string& value = "") {
     GameAnalytics::Instance().SendAnalyticsString(item, value);
 }
 
-const char* TierFolder(int tier) {
-    switch (tier) {
-        case 1: return "Copper";
-        case 2: return "Silver";
-        case 3: return "Gold";
-        default: return "Sketch";
-    }
-}
-
 // The tier a trophy picture shows, read back from its sprite path ("UI/Calendar/Gold/3" is gold).
 const char* TierOfPicture(const engine::Image* image) {
     const std::string path = image && image->sprite ? image->sprite->path : "";
@@ -561,9 +552,7 @@ Sequence Calendar::UpgradeTrophy2(int index) {
     co_await Wait(0.3f);
     // 4.
     const std::string folder = TierFolder(tier);
-    if (engine::Material* first = trophyImg.size() > 0 ? trophyImg[0] : nullptr) first->icon = "UI/Calendar/" + folder + "/" + m;
-    if (engine::Material* second = trophyImg.size() > 1 ? trophyImg[1] : nullptr)
-        second->icon = "UI/Calendar/" + folder + "_Light/" + m;
+    SetTrophyMaterials(tier, lastMonth);
     SetActive(trophyEffect, true);
     if (engine::ParticleSystem* particles = ParticlesOf(trophyEffect)) particles->Play();
     co_await Wait(0.4f);
