@@ -60,18 +60,7 @@ PY
 )
 [ -n "$fresh" ] || fail "a button or the day's level was not found"
 
-click_at() {
-  xdotool mousemove --window "$window" "$1" "$2"
-  wait_frames 2
-  xdotool mousedown 1
-  wait_frames 2
-  xdotool mouseup 1
-  wait_frames 2
-}
-
-# The window steps its frames with the fixed step while its script runs, so frames count game time.
-echo "frames 6000" > "$work/steps.txt"
-start_window --window 640x1136 --script "$work/steps.txt" --dump-state "$work/end.json"
+start_stepping_window
 wait_frames 5
 click_at "$tab_x" "$tab_y"
 wait_frames 10

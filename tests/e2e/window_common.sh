@@ -116,6 +116,24 @@ start_window() {
   xdotool mousemove --window "$window" 20 20
 }
 
+# start_stepping_window ARGS: the window on the reference size, stepping its frames with the fixed step
+# while its script runs, so a wait of N frames is N / 60 s of the game however fast the machine draws
+# them; its state is dumped to $work/end.json at the end.
+start_stepping_window() {
+  echo "frames 6000" > "$work/steps.txt"
+  start_window --window 640x1136 --script "$work/steps.txt" --dump-state "$work/end.json" "$@"
+}
+
+# click_at X Y: a mouse press and release at window pixel (X, Y), a couple of frames apart.
+click_at() {
+  xdotool mousemove --window "$window" "$1" "$2"
+  wait_frames 2
+  xdotool mousedown 1
+  wait_frames 2
+  xdotool mouseup 1
+  wait_frames 2
+}
+
 # wait_exit WHAT: waits, bounded, for the program to end after WHAT; its status is returned.
 wait_exit() {
   wait_until "brevora to end after $1" program_ended

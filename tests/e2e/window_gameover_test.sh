@@ -62,19 +62,7 @@ PY
 )
 [ -n "$next_y" ] || fail "a button was not located"
 
-click_at() {
-  xdotool mousemove --window "$window" "$1" "$2"
-  wait_frames 2
-  xdotool mousedown 1
-  wait_frames 2
-  xdotool mouseup 1
-  wait_frames 2
-}
-
-# The window steps its frames with the fixed step while its script runs, so frames count game time: a
-# wait of N frames is N / 60 s of the game, however fast the machine draws them.
-echo "frames 6000" > "$work/steps.txt"
-start_window --window 640x1136 --script "$work/steps.txt" --dump-state "$work/end.json"
+start_stepping_window
 wait_frames 5
 click_at "$continue_x" "$continue_y"
 # The tray comes back (0.3 s), the bombs' bar runs 3 s, the offer scales in (0.3 s) and its no-thanks

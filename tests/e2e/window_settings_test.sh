@@ -43,15 +43,6 @@ print(*at["Canvas/StartPanel/StartButtons/NewGame"], *at["Canvas/GamePanel/GameB
 PY
 )
 
-click_at() {
-  xdotool mousemove --window "$window" "$1" "$2"
-  wait_frames 2
-  xdotool mousedown 1
-  wait_frames 2
-  xdotool mouseup 1
-  wait_frames 2
-}
-
 printf 'settle\nscreenshot %s/start.png\n' "$work" > "$work/first.txt"
 start_window --window 640x1136 --script "$work/first.txt" --dump-state "$work/first.json"
 wait_for_file "$work/start.png"

@@ -47,8 +47,7 @@ PY
 # The window plays the recorded pointer events with their frame gaps. An event reaches the window a
 # frame or two after it is sent, so each gap is counted from the frame the last event went at, and a
 # press waits a little longer: a piece that rests a moment more is the same piece.
-echo "frames 6000" > "$work/steps.txt"
-start_window --window 640x1136 --script "$work/steps.txt" --dump-state "$work/end.json"
+start_stepping_window
 mark=$(trace_mark)
 recorded=0
 sent=0
