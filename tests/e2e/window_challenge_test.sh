@@ -52,16 +52,8 @@ dump = [json.loads(l) for l in open(os.path.join(work, "where.out")) if l.starts
 assert dump["level"]["progress"] >= dump["level"]["target"], dump["level"]
 # A first win of the card today: the treasure boxes follow the completion panel.
 assert dump["panels"] == ["award"], dump["panels"]
-# The recording's pointer events (origin bottom-left) as window pixels, each with the frames that passed
-# since the one before it.
-events = [json.loads(l) for l in open(os.path.join(work, "where.jsonl"))][1:]
-pointer = [e for e in events if e.get("event") in ("down", "move", "up")]
-with open(os.path.join(work, "events.txt"), "w") as out:
-    last = pointer[0]["frame"]
-    for e in pointer:
-        print(e["event"], round(e["x"]), round(1136 - e["y"]), e["frame"] - last, file=out)
-        last = e["frame"]
 PY
+pointer_events "$work/where.jsonl" "$work/events.txt" || fail "the recording's pointer events were not read"
 
 # The window's script goes on waiting while the mouse plays, so that every frame steps by the fixed frame
 # time as the headless run's did: a lifted piece rises by a step per frame for its first moments, so
@@ -69,19 +61,7 @@ PY
 printf 'settle\nscreenshot %s/start.png\nwait 900\n' "$work" > "$work/first.txt"
 start_window --window 640x1136 --script "$work/first.txt" --dump-state "$work/final.json" > "$work/log.txt" 2>&1
 wait_for_file "$work/start.png"
-# At least the recorded frames between events, and two where they follow each other, so that each is
-# read in a frame of its own; a press is held still a moment before it is let go.
-while read -r kind x y frames; do
-  wait_frames "$((frames < 2 ? 2 : frames))"
-  xdotool mousemove --window "$window" "$x" "$y"
-  case "$kind" in
-    down) xdotool mousedown 1 ;;
-    up)
-      wait_frames 20
-      xdotool mouseup 1
-      ;;
-  esac
-done < "$work/events.txt"
+play_pointer_events "$work/events.txt"
 wait_until "the completion panel" grep -q "Setting: challenge card 0 complete" "$work/log.txt"
 # The panel stays 2 s, closes in 0.3 s, and the treasure boxes open 0.1 s later.
 wait_frames 240

@@ -134,6 +134,38 @@ click_at() {
   wait_frames 2
 }
 
+# pointer_events RECORDING OUT: the recording's pointer events (origin bottom-left) written to OUT as
+# window pixels, each with the frames that passed since the one before it.
+pointer_events() {
+  python3 - "$1" "$2" <<'PY'
+import json, sys
+events = [json.loads(l) for l in open(sys.argv[1])][1:]
+pointer = [e for e in events if e.get("event") in ("down", "move", "up")]
+with open(sys.argv[2], "w") as out:
+    last = pointer[0]["frame"]
+    for e in pointer:
+        print(e["event"], round(e["x"]), round(1136 - e["y"]), e["frame"] - last, file=out)
+        last = e["frame"]
+PY
+}
+
+# play_pointer_events FILE: plays pointer_events' lines with the mouse. At least the recorded frames
+# between events, and two where they follow each other, so that each is read in a frame of its own; a
+# press is held still a moment before it is let go.
+play_pointer_events() {
+  while read -r kind x y frames; do
+    wait_frames "$((frames < 2 ? 2 : frames))"
+    xdotool mousemove --window "$window" "$x" "$y"
+    case "$kind" in
+      down) xdotool mousedown 1 ;;
+      up)
+        wait_frames 20
+        xdotool mouseup 1
+        ;;
+    esac
+  done < "$1"
+}
+
 # wait_exit WHAT: waits, bounded, for the program to end after WHAT; its status is returned.
 wait_exit() {
   wait_until "brevora to end after $1" program_ended

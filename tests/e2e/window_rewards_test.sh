@@ -76,29 +76,13 @@ dump = [json.loads(l) for l in open(os.path.join(work, "where.out")) if l.starts
 assert dump["coin"] > 0, dump["coin"]
 assert dump["challenges"]["cards"][0]["cleared"], dump["challenges"]
 assert "award" not in dump["panels"], dump["panels"]
-events = [json.loads(l) for l in open(os.path.join(work, "where.jsonl"))][1:]
-pointer = [e for e in events if e.get("event") in ("down", "move", "up")]
-with open(os.path.join(work, "events.txt"), "w") as out:
-    last = pointer[0]["frame"]
-    for e in pointer:
-        print(e["event"], round(e["x"]), round(1136 - e["y"]), e["frame"] - last, file=out)
-        last = e["frame"]
 PY
+pointer_events "$work/where.jsonl" "$work/events.txt" || fail "the recording's pointer events were not read"
 
 printf 'settle\nscreenshot %s/start.png\nwait 900\n' "$work" > "$work/first.txt"
 start_window --window 640x1136 --script "$work/first.txt" --dump-state "$work/final.json" > "$work/log.txt" 2>&1
 wait_for_file "$work/start.png"
-while read -r kind x y frames; do
-  wait_frames "$((frames < 2 ? 2 : frames))"
-  xdotool mousemove --window "$window" "$x" "$y"
-  case "$kind" in
-    down) xdotool mousedown 1 ;;
-    up)
-      wait_frames 20
-      xdotool mouseup 1
-      ;;
-  esac
-done < "$work/events.txt"
+play_pointer_events "$work/events.txt"
 wait_until "the box's coins" grep -q "Setting: box $middle pays" "$work/log.txt"
 # The coins fly and continue closes the boxes into the page of the other cards.
 wait_frames 240
